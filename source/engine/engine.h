@@ -1,0 +1,78 @@
+#pragma once
+// The dynamics engine: delay line, linked RMS detector, envelope follower,
+// gain computer, parameter smoothing and the meters' per-sample measurement.
+// Plain C++ with no SDK type, so it can be tested and benchmarked alone.
+//
+// Threading: every call comes from one thread at a time. activate() and
+// deactivate() are never called while a block is processed (the host's call
+// order guarantees it); the block loops never allocate.
+
+#include "parameters/parametervalues.h"
+#include "onepole.h"
+
+#include <cstdint>
+
+namespace qz {
+
+// The meter values measured during a block (reset at each block start).
+struct MeterValues {
+    double vuIn = 0.0;
+    double vuOut = 0.0;
+    bool overIn = false;
+    bool overOut = false;
+    bool above = false;
+};
+
+class Engine {
+public:
+    Engine();  // the engine part of initialization: 44100 Hz defaults, no buffers
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine part of initialization again (after construction it is done).
+    void initialize();
+
+    // Stores the sample rate; coefficients follow it at the next
+    // applyParameters, sizes at the next activate.
+    void setSampleRate(double sampleRate);
+    double sampleRate() const;
+
+    // The engine part of setActive(true): sizes and clears the delay line and
+    // the scratch space for blocks up to maxBlockSize samples, computes the
+    // meter coefficients, applies `values` with priming and clears the meters.
+    // Returns false when memory could not be had; the engine then holds no
+    // buffers and isReady() is false.
+    bool activate(int32_t maxBlockSize, const ParameterValues& values);
+    // The engine part of setActive(false): releases the buffers, clears meters.
+    void deactivate();
+    // True between a successful activate() and deactivate().
+    bool isReady() const;
+
+    // Recomputes every setting, coefficient and the knee curve from `values`
+    // (limited to their ranges first); with prime the smoothers jump to their
+    // targets. Never touches the running state otherwise.
+    void applyParameters(const ParameterValues& values, bool prime);
+
+    // Runs one block through the engine. Channels 0 and 1 of in and out are
+    // read and written; out may equal in (in place). numSamples >= 1; blocks
+    // larger than the maxBlockSize given to activate() are processed in pieces.
+    // Requires isReady().
+    void processBlock32(const float* const* in, float* const* out, int32_t numSamples);
+    void processBlock64(const double* const* in, double* const* out, int32_t numSamples);
+
+    // The delay in samples, which is the latency (220 before the first
+    // activate()).
+    int32_t delaySamples() const;
+
+    // Meter values of the last processed block.
+    const MeterValues& meters() const;
+    // Sets the meter values to 0 / false (silent and bypassed blocks).
+    void clearMeters();
+
+private:
+    struct State;
+    State* s; // owned; allocated by the constructor only
+};
+
+} // namespace qz

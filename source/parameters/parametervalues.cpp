@@ -1,0 +1,46 @@
+#include "parametervalues.h"
+
+#include "parameterset.h"
+
+#include <cmath>
+
+namespace qz {
+
+void ParameterValues::store(uint32_t id, double value) {
+    switch (id) {
+    case kAttack: attack = value; break;
+    case kRelease: release = value; break;
+    case kThreshold: threshold = value; break;
+    case kRatio: ratio = value; break;
+    case kOutputGain: outputGain = value; break;
+    case kSoftKnee:
+        // Truncation of a value outside the int range (only from a broken
+        // host) would be undefined: limit first.
+        softKnee = std::isfinite(value) ? static_cast<int32_t>(std::fmin(std::fmax(value, -2.0e9), 2.0e9)) : 0;
+        break;
+    case kLookAhead: lookAhead = value > 0.5; break;
+    case kBypass: bypass = value > 0.5; break;
+    default: break; // meters and unknown ids
+    }
+}
+
+namespace {
+double limitedNormalized(double value, ParamId id) {
+    if (std::isnan(value))
+        return defaultNormalized(kParameterSet[id]);
+    return std::fmin(std::fmax(value, 0.0), 1.0);
+}
+} // namespace
+
+ParameterValues ParameterValues::limited() const {
+    ParameterValues v = *this;
+    v.attack = limitedNormalized(attack, kAttack);
+    v.release = limitedNormalized(release, kRelease);
+    v.threshold = limitedNormalized(threshold, kThreshold);
+    v.ratio = limitedNormalized(ratio, kRatio);
+    v.outputGain = limitedNormalized(outputGain, kOutputGain);
+    v.softKnee = softKnee < 0 ? 0 : (softKnee > 1 ? 1 : softKnee);
+    return v;
+}
+
+} // namespace qz

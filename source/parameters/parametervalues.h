@@ -1,0 +1,46 @@
+#pragma once
+// ParameterValues: the processor's current settings and the body of the
+// 60-byte component state record. Plain data; the state reader and writer
+// speak to the host's stream through the SDK but this header names no SDK
+// type beyond a forward declaration, so the engine can include it.
+
+#include <cstdint>
+
+namespace Steinberg {
+class IBStream;
+}
+
+namespace qz {
+
+struct ParameterValues {
+    double attack = 0.5;
+    double release = 0.5;
+    double threshold = 0.5;
+    double ratio = 0.5;
+    double outputGain = 0.5;
+    int32_t softKnee = 0;
+    bool lookAhead = false;
+    bool bypass = false;
+
+    // Stores the value of an incoming parameter point: ids 0 to 4 as
+    // received, Soft Knee truncated towards zero, Look Ahead and Bypass as
+    // value > 0.5. Meters and unknown ids store nothing.
+    void store(uint32_t id, double value);
+
+    // The settings the engine derives from: every normalized value limited to
+    // [0, 1], not-a-number replaced by the parameter's default, Soft Knee
+    // limited to 0 or 1. The record itself keeps what it holds, bit for bit.
+    ParameterValues limited() const;
+
+    // State record, 60 bytes little-endian from the stream's position.
+    // Results are VST 3 result codes: 0 (kResultOk) or 1 (kResultFalse).
+    // readState changes the record only when the whole record was read.
+    int32_t writeState(Steinberg::IBStream* stream) const;
+    int32_t readState(Steinberg::IBStream* stream);
+
+    bool operator==(const ParameterValues&) const = default;
+};
+
+inline constexpr int32_t kStateRecordSize = 60;
+
+} // namespace qz
