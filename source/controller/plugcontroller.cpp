@@ -1,1 +1,80 @@
-// placeholder
+#include "plugcontroller.h"
+
+#include "parameters/parameterset.h"
+#include "parameters/parametervalues.h"
+#include "parametersetobjects.h"
+
+#include <cmath>
+
+namespace qz {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+FUnknown* PlugController::createInstance(void* /*context*/) {
+    return static_cast<IEditController*>(new PlugController);
+}
+
+PlugController::~PlugController() = default;
+
+tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
+    // The SDK refuses a second initialize; a null context slips past its
+    // check, so the filled container is checked as well.
+    if (EditController::initialize(context) != kResultOk || parameters.getParameterCount() > 0)
+        return kResultOk;
+    try {
+        addParameterSet(parameters);
+    } catch (...) {
+        // Out of memory: leave the controller empty and uninitialized.
+        EditController::terminate();
+        return kResultFalse;
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
+    ParameterValues record;
+    if (record.readState(state) != kResultOk)
+        return kResultFalse;
+    // The processor's own derivation: limited to [0, 1], not-a-number to the
+    // default, Soft Knee to 0 or 1.
+    const ParameterValues values = record.limited();
+    IEditController* self = this;
+    self->setParamNormalized(kAttack, values.attack);
+    self->setParamNormalized(kRelease, values.release);
+    self->setParamNormalized(kThreshold, values.threshold);
+    self->setParamNormalized(kRatio, values.ratio);
+    self->setParamNormalized(kOutputGain, values.outputGain);
+    self->setParamNormalized(kSoftKnee, static_cast<ParamValue>(values.softKnee));
+    self->setParamNormalized(kLookAhead, values.lookAhead ? 1.0 : 0.0);
+    self->setParamNormalized(kBypass, values.bypass ? 1.0 : 0.0);
+    return kResultOk;
+}
+
+tresult PLUGIN_API PlugController::setParamNormalized(ParamID id, ParamValue value) {
+    if (std::isnan(value)) {
+        Parameter* parameter = getParameterObject(id);
+        if (!parameter)
+            return kResultFalse;
+        value = parameter->getInfo().defaultNormalizedValue;
+    }
+    return EditController::setParamNormalized(id, value);
+}
+
+tresult PLUGIN_API PlugController::getParamValueByString(ParamID id, TChar* text, ParamValue& normalized) {
+    if (!text)
+        return kResultFalse;
+    try {
+        ParamValue value = 0.0;
+        if (EditController::getParamValueByString(id, text, value) != kResultTrue || std::isnan(value))
+            return kResultFalse;
+        normalized = value;
+        return kResultTrue;
+    } catch (...) {
+        return kResultFalse;
+    }
+}
+
+IPlugView* PLUGIN_API PlugController::createView(FIDString /*name*/) { return nullptr; }
+
+} // namespace qz
