@@ -1,0 +1,55 @@
+#pragma once
+// PlugProcessor: the module's audio processor component. Negotiates two
+// stereo buses and both sample sizes, stores incoming parameter values, runs
+// the dynamics engine per block, reports the meters and saves its settings.
+
+#include "engine/engine.h"
+#include "meterreporter.h"
+#include "parameters/parametervalues.h"
+#include "sharedparameters.h"
+#include "sdk/audioeffect.h"
+
+#include <atomic>
+
+namespace qz {
+
+class PlugProcessor : public Steinberg::Vst::AudioEffect {
+public:
+    PlugProcessor();
+    ~PlugProcessor() override;
+
+    static Steinberg::FUnknown* createInstance(void* context);
+
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+
+    Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
+                                                     Steinberg::int32 numIns,
+                                                     Steinberg::Vst::SpeakerArrangement* outputs,
+                                                     Steinberg::int32 numOuts) override;
+    Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
+    Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+    Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+    Steinberg::uint32 PLUGIN_API getTailSamples() override;
+
+    // Sample rates outside (0, kMaxSampleRate] or not finite are refused.
+    static constexpr double kMaxSampleRate = 10'000'000.0;
+
+private:
+    // Takes a record posted by setState, if any, and applies it.
+    bool adoptPostedState();
+    // Stores the last point of every queue and recomputes once per queue.
+    bool storeParameterChanges(Steinberg::Vst::IParameterChanges* changes);
+    void processAudio(Steinberg::Vst::ProcessData& data);
+
+    ParameterValues values;  // the audio thread's settings
+    SharedParameters shared; // hand-over to and from setState/getState
+    Engine engine;
+    MeterReporter meterReporter;
+    std::atomic<bool> active{false};
+};
+
+} // namespace qz
