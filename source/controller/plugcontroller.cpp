@@ -4,7 +4,19 @@
 #include "parameters/parametervalues.h"
 #include "parametersetobjects.h"
 
+#include "pluginterfaces/gui/iplugview.h"
+
 #include <cmath>
+
+// The packaged SDK subset defines no IPlugView::iid, yet its EditController
+// object refers to it (through the SDK's EditorView). Defined weak, in the
+// object every user of the controller links, so that a definition in the SDK
+// build wins once there is one.
+#if defined(__GNUC__)
+namespace Steinberg {
+__attribute__((weak)) DEF_CLASS_IID(IPlugView)
+}
+#endif
 
 namespace qz {
 
@@ -49,6 +61,12 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
     self->setParamNormalized(kLookAhead, values.lookAhead ? 1.0 : 0.0);
     self->setParamNormalized(kBypass, values.bypass ? 1.0 : 0.0);
     return kResultOk;
+}
+
+tresult PLUGIN_API PlugController::getParameterInfo(int32 index, ParameterInfo& info) {
+    if (index < 0 || index >= parameters.getParameterCount())
+        return kResultFalse;
+    return EditController::getParameterInfo(index, info);
 }
 
 tresult PLUGIN_API PlugController::setParamNormalized(ParamID id, ParamValue value) {

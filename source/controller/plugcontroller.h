@@ -23,6 +23,11 @@ public:
     // An absent or short stream gives kResultFalse and changes nothing.
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
 
+    // The SDK's, except that an index outside the set gives kResultFalse
+    // (the SDK's container throws std::out_of_range for it).
+    Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 index,
+                                                   Steinberg::Vst::ParameterInfo& info) override;
+
     // The SDK's, except that not-a-number takes the parameter's default
     // (as the processor does), so no "nan" is handed back to a host.
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
