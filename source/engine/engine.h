@@ -14,6 +14,8 @@
 
 namespace qz {
 
+struct EngineState; // everything the engine holds (enginestate.h)
+
 // The meter values measured during a block (reset at each block start).
 struct MeterValues {
     double vuIn = 0.0;
@@ -71,8 +73,7 @@ public:
     void clearMeters();
 
 private:
-    struct State;
-    State* s; // owned; allocated by the constructor only
+    EngineState* s; // owned; allocated by the constructor only
 };
 
 } // namespace qz

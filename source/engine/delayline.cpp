@@ -1,0 +1,17 @@
+#include "delayline.h"
+
+#include <cmath>
+
+namespace qz {
+
+int32_t delayLengthFor(double sampleRate, double lookAheadMs, int32_t maxSlots) {
+    if (!std::isfinite(sampleRate) || !(sampleRate > 0.0))
+        return 0;
+    const double slots = lookAheadMs * 0.001 * sampleRate + 0.5;
+    if (!(slots < static_cast<double>(maxSlots) + 1.0))
+        return 0;
+    const auto n = static_cast<int32_t>(slots);
+    return n < 1 ? 1 : n;
+}
+
+} // namespace qz

@@ -1,0 +1,51 @@
+#pragma once
+// Linked RMS detector (30 ms) and the attack/release envelope follower.
+
+#include "onepole.h"
+
+#include <cmath>
+
+namespace qz {
+
+struct Detector {
+    double meanSquare = 0.0;
+    double detectorLevel = 0.0;
+    double previousDetectorLevel = 0.0;
+    double envelope = 0.0;
+    OnePole envelopeCoef; // {0, 0} after a reset, so the first sample attacks
+
+    void reset() { *this = Detector{}; }
+    bool isFinite() const {
+        return std::isfinite(meanSquare) && std::isfinite(detectorLevel) && std::isfinite(previousDetectorLevel) &&
+               std::isfinite(envelope);
+    }
+};
+
+struct DetectorCoefficients {
+    OnePole rms;
+    OnePole attack;
+    OnePole release;
+};
+
+// One sample. srcL and srcR already carry the 1e-18 offset; the larger signed
+// value feeds the detector (its sign drops out in the square). The 1e-18 added
+// to the mean square keeps it off zero and out of the denormal range.
+// Returns the envelope.
+inline double detectorStep(Detector& d, const DetectorCoefficients& c, double srcL, double srcR) {
+    const double x = srcL < srcR ? srcR : srcL;
+    d.meanSquare = c.rms.gain * (x * x) + c.rms.pole * d.meanSquare + 1e-18;
+    d.previousDetectorLevel = d.detectorLevel;
+    d.detectorLevel = std::sqrt(d.meanSquare);
+    const double level = d.detectorLevel;
+    // Rising above the envelope attacks, falling to or below it releases;
+    // anything in between keeps the pair chosen before.
+    const bool attack = level > d.previousDetectorLevel && level > d.envelope;
+    const bool release = level <= d.previousDetectorLevel && level <= d.envelope;
+    const OnePole kept = d.envelopeCoef;
+    d.envelopeCoef.gain = attack ? c.attack.gain : (release ? c.release.gain : kept.gain);
+    d.envelopeCoef.pole = attack ? c.attack.pole : (release ? c.release.pole : kept.pole);
+    d.envelope = d.envelopeCoef.gain * level + d.envelopeCoef.pole * d.envelope;
+    return d.envelope;
+}
+
+} // namespace qz

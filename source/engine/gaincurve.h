@@ -1,0 +1,23 @@
+#pragma once
+// The static curve of the gain computer. The gain is always (e / theta)^E:
+// E = slope - 1 above the threshold for the hard knee; for the soft knee E is
+// the local slope of a clamped cubic spline minus one, a quadratic in the
+// envelope's level in dB, from 20 dB below the threshold up.
+
+#include <cstdint>
+
+namespace qz {
+
+struct GainCurve {
+    double hardExponent = 0.0;
+    double kneeLowLinear = 0.0;  // at or below: unity gain
+    double kneeHighLinear = 0.0; // above: the upper polynomial
+    double kneeMiddle[3] = {};   // e0, e1, e2 of E = (x e2 + e1) x + e0
+    double kneeUpper[3] = {};
+};
+
+// Updates the fields of the knee in force (kneeMode 1: soft, else hard) for
+// the threshold thresholdDb (-40 to 0 dB) and slope = 1 / ratio.
+void prepareGainCurve(GainCurve& curve, double thresholdDb, double slope, int32_t kneeMode);
+
+} // namespace qz
