@@ -1,0 +1,237 @@
+#include "cairodrawcontext.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+
+namespace VSTGUI {
+
+namespace {
+constexpr double kDegToRad = M_PI / 180.0;
+
+double channel(uint8_t v) { return v / 255.0; }
+
+void roundRectPath(cairo_t* cr, const CRect& r, CCoord radius) {
+    radius = std::min({radius, r.getWidth() / 2, r.getHeight() / 2});
+    if (radius <= 0) {
+        cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.right - radius, r.top + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, r.right - radius, r.bottom - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, r.left + radius, r.bottom - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, r.left + radius, r.top + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void addStops(cairo_pattern_t* pattern, const CGradient& gradient, double alpha) {
+    for (const auto& stop : gradient.stops)
+        cairo_pattern_add_color_stop_rgba(pattern, std::clamp(stop.offset, 0.0, 1.0), channel(stop.color.red),
+                                          channel(stop.color.green), channel(stop.color.blue),
+                                          channel(stop.color.alpha) * alpha);
+}
+} // namespace
+
+CairoDrawContext::CairoDrawContext(cairo_t* cr) : cr_(cr) { state_.font = kNormalFont(); }
+
+CairoDrawContext::~CairoDrawContext() = default;
+
+void CairoDrawContext::saveGlobalState() {
+    cairo_save(cr_);
+    saved_.push_back(state_);
+}
+
+void CairoDrawContext::restoreGlobalState() {
+    if (saved_.empty())
+        return;
+    cairo_restore(cr_);
+    state_ = saved_.back();
+    saved_.pop_back();
+}
+
+void CairoDrawContext::clipRect(const CRect& rect) {
+    cairo_rectangle(cr_, rect.left, rect.top, rect.getWidth(), rect.getHeight());
+    cairo_clip(cr_);
+}
+
+void CairoDrawContext::translate(CPoint offset) { cairo_translate(cr_, offset.x, offset.y); }
+
+void CairoDrawContext::scale(double factor) { cairo_scale(cr_, factor, factor); }
+
+void CairoDrawContext::setGlobalAlpha(double alpha) { state_.alpha = std::clamp(alpha, 0.0, 1.0); }
+
+void CairoDrawContext::setSource(CColor c) {
+    cairo_set_source_rgba(cr_, channel(c.red), channel(c.green), channel(c.blue), channel(c.alpha) * state_.alpha);
+}
+
+void CairoDrawContext::finishPath(CDrawStyle style) {
+    if (style == kDrawFilled || style == kDrawFilledAndStroked) {
+        setSource(state_.fillColor);
+        if (style == kDrawFilledAndStroked)
+            cairo_fill_preserve(cr_);
+        else
+            cairo_fill(cr_);
+    }
+    if (style == kDrawStroked || style == kDrawFilledAndStroked) {
+        setSource(state_.frameColor);
+        cairo_set_line_width(cr_, state_.lineWidth);
+        cairo_stroke(cr_);
+    }
+}
+
+void CairoDrawContext::drawLine(CPoint from, CPoint to) {
+    cairo_move_to(cr_, from.x, from.y);
+    cairo_line_to(cr_, to.x, to.y);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+    finishPath(kDrawStroked);
+}
+
+void CairoDrawContext::drawRect(const CRect& rect, CDrawStyle style) {
+    cairo_rectangle(cr_, rect.left, rect.top, rect.getWidth(), rect.getHeight());
+    finishPath(style);
+}
+
+void CairoDrawContext::drawRoundRect(const CRect& rect, CCoord radius, CDrawStyle style) {
+    roundRectPath(cr_, rect, radius);
+    finishPath(style);
+}
+
+void CairoDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
+    if (rect.isEmpty())
+        return;
+    cairo_save(cr_);
+    cairo_translate(cr_, rect.getCenter().x, rect.getCenter().y);
+    cairo_scale(cr_, rect.getWidth() / 2, rect.getHeight() / 2);
+    cairo_new_path(cr_);
+    cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr_); // the stroke width stays unscaled
+    finishPath(style);
+}
+
+void CairoDrawContext::drawArc(const CRect& rect, double startAngle, double endAngle, CDrawStyle style) {
+    if (rect.isEmpty())
+        return;
+    cairo_save(cr_);
+    cairo_translate(cr_, rect.getCenter().x, rect.getCenter().y);
+    cairo_scale(cr_, rect.getWidth() / 2, rect.getHeight() / 2);
+    cairo_new_path(cr_);
+    if (style != kDrawStroked)
+        cairo_move_to(cr_, 0, 0);
+    cairo_arc(cr_, 0, 0, 1, startAngle * kDegToRad, endAngle * kDegToRad);
+    if (style != kDrawStroked)
+        cairo_close_path(cr_);
+    cairo_restore(cr_);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+    finishPath(style);
+}
+
+void CairoDrawContext::fillLinearGradient(const CRect& rect, CCoord radius, const CGradient& gradient, CPoint start,
+                                          CPoint end) {
+    cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+    addStops(pattern, gradient, state_.alpha);
+    roundRectPath(cr_, rect, radius);
+    cairo_set_source(cr_, pattern);
+    cairo_fill(cr_);
+    cairo_pattern_destroy(pattern);
+}
+
+void CairoDrawContext::fillRadialGradient(const CRect& ellipse, const CGradient& gradient) {
+    if (ellipse.isEmpty())
+        return;
+    cairo_save(cr_);
+    cairo_translate(cr_, ellipse.getCenter().x, ellipse.getCenter().y);
+    cairo_scale(cr_, ellipse.getWidth() / 2, ellipse.getHeight() / 2);
+    cairo_pattern_t* pattern = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
+    addStops(pattern, gradient, state_.alpha);
+    cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+    cairo_set_source(cr_, pattern);
+    cairo_fill(cr_);
+    cairo_pattern_destroy(pattern);
+    cairo_restore(cr_);
+}
+
+namespace {
+PangoLayout* makeLayout(cairo_t* cr, const CFontRef& font, const std::string& text) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* desc = pango_font_description_new();
+    const CFontDesc& f = font ? *font : *kNormalFont();
+    pango_font_description_set_family(desc, f.name.c_str());
+    pango_font_description_set_absolute_size(desc, std::clamp(f.size, 1.0, 500.0) * PANGO_SCALE);
+    pango_font_description_set_weight(desc, (f.style & kBoldFace) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(desc, (f.style & kItalicFace) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    // pango validates the UTF-8 and replaces what is malformed.
+    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    return layout;
+}
+} // namespace
+
+void CairoDrawContext::drawString(const std::string& text, const CRect& rect, CHoriTxtAlign align) {
+    if (text.empty() || rect.isEmpty())
+        return;
+    PangoLayout* layout = makeLayout(cr_, state_.font, text);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    double x = rect.left;
+    if (align == kCenterText)
+        x = rect.left + (rect.getWidth() - logical.width) / 2.0;
+    else if (align == kRightText)
+        x = rect.right - logical.width;
+    const double y = rect.top + (rect.getHeight() - logical.height) / 2.0;
+    cairo_save(cr_);
+    cairo_rectangle(cr_, rect.left, rect.top, rect.getWidth(), rect.getHeight());
+    cairo_clip(cr_);
+    setSource(state_.fontColor);
+    cairo_move_to(cr_, std::round(x), std::round(y));
+    pango_cairo_show_layout(cr_, layout);
+    cairo_restore(cr_);
+    g_object_unref(layout);
+}
+
+CCoord CairoDrawContext::getStringWidth(const std::string& text) {
+    PangoLayout* layout = makeLayout(cr_, state_.font, text);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    return logical.width;
+}
+
+void CairoDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& dest, CPoint offset, double alpha) {
+    auto* pixels = dynamic_cast<CairoBitmap*>(bitmap.getPlatformBitmap());
+    if (!pixels || dest.isEmpty())
+        return;
+    cairo_save(cr_);
+    cairo_rectangle(cr_, dest.left, dest.top, dest.getWidth(), dest.getHeight());
+    cairo_clip(cr_);
+    cairo_set_source_surface(cr_, pixels->surface(), dest.left - offset.x, dest.top - offset.y);
+    cairo_paint_with_alpha(cr_, std::clamp(alpha, 0.0, 1.0) * state_.alpha);
+    cairo_restore(cr_);
+}
+
+CairoBitmap::CairoBitmap(cairo_surface_t* surface) : surface_(surface) {}
+
+CairoBitmap::~CairoBitmap() { cairo_surface_destroy(surface_); }
+
+CPoint CairoBitmap::getSize() const {
+    return {static_cast<CCoord>(cairo_image_surface_get_width(surface_)),
+            static_cast<CCoord>(cairo_image_surface_get_height(surface_))};
+}
+
+std::shared_ptr<IPlatformBitmap> createPlatformBitmapFromPng(const std::string& path) {
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    const int w = cairo_image_surface_get_width(surface);
+    const int h = cairo_image_surface_get_height(surface);
+    if (w <= 0 || h <= 0 || w > kMaxBitmapSide || h > kMaxBitmapSide) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return std::make_shared<CairoBitmap>(surface);
+}
+
+} // namespace VSTGUI

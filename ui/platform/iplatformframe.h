@@ -1,0 +1,95 @@
+#pragma once
+// The one seam between the view system and a windowing system. A platform
+// back end (X11 on Linux) implements IPlatformFrame and createPlatformFrame;
+// the editor's CFrame implements IPlatformFrameCallback. Nothing here names
+// an X11, cairo or Win32 type.
+//
+// Coordinates crossing this seam are window pixels (physical pixels, origin
+// at the child window's top-left). The frame applies the content scale
+// factor on its side.
+//
+// Threading: everything runs on the host's UI thread, from run-loop
+// callbacks (Linux) or window procedures (Windows).
+
+#include "../lib/cbuttonstate.h"
+#include "../lib/cgeometry.h"
+
+#include <memory>
+
+namespace Steinberg {
+class IPlugFrame;
+}
+
+namespace VSTGUI {
+
+class CDrawContext;
+
+class IPlatformFrameCallback {
+public:
+    // Paint: the back end makes a draw context for its window surface
+    // (e.g. CairoDrawContext over an X11 cairo surface), clipped or not, and
+    // hands it over with the window-pixel rectangle that needs repainting.
+    virtual void platformDrawRect(CDrawContext& context, const CRect& updateRect) = 0;
+
+    // Mouse, in window pixels. buttons carries the pressed button
+    // (kLButton, kMButton, kRButton) and the modifiers (kShift, kControl,
+    // kAlt) at the time of the event; moves carry the buttons held.
+    // The back end grabs nothing itself: after a press answered
+    // kMouseEventHandled it should keep delivering moves and the release to
+    // this callback even when the pointer leaves the window (an X11 pointer
+    // grab is implicit on a button press).
+    virtual CMouseEventResult platformOnMouseDown(CPoint where, const CButtonState& buttons) = 0;
+    virtual CMouseEventResult platformOnMouseMoved(CPoint where, const CButtonState& buttons) = 0;
+    virtual CMouseEventResult platformOnMouseUp(CPoint where, const CButtonState& buttons) = 0;
+    // Wheel: distance in notches, positive away from the user (X11 button 4).
+    virtual bool platformOnMouseWheel(CPoint where, float distance, const CButtonState& buttons) = 0;
+    // A drag ends without a release (grab broken, window unmapped, focus lost).
+    virtual void platformOnMouseCancel() = 0;
+
+    // Called every kPlatformTimerIntervalMs while the frame exists: the
+    // editor follows parameter changes and runs its animations here and
+    // calls invalidRect for what changed.
+    virtual void platformOnTimer() = 0;
+
+protected:
+    ~IPlatformFrameCallback() = default;
+};
+
+inline constexpr int kPlatformTimerIntervalMs = 16;
+
+class IPlatformFrame {
+public:
+    // Destroying the platform frame undoes everything it registered (child
+    // window, event handler and timer on the host's run loop) and never
+    // calls the callback again.
+    virtual ~IPlatformFrame() = default;
+
+    // Marks a window-pixel rectangle for repainting. Repaints are coalesced
+    // and done later (not from within this call) through platformDrawRect.
+    virtual void invalidRect(const CRect& rect) = 0;
+    // The child window's new size in window pixels (origin 0, 0).
+    virtual void setSize(const CRect& size) = 0;
+};
+
+// What the editor passes when it opens a platform frame.
+struct PlatformFrameConfig {
+    // The host's window handle given to IPlugView::attached: an X11 Window
+    // id (XID cast to void*) on Linux, an HWND on Windows.
+    void* parent {nullptr};
+    // The host's IPlugFrame (never null when called by the editor). On Linux
+    // the back end looks up Steinberg::Linux::IRunLoop from it for its event
+    // handler and timer; it holds a reference only as long as it lives.
+    Steinberg::IPlugFrame* plugFrame {nullptr};
+    // Initial window size in window pixels.
+    CRect size;
+};
+
+// Implemented once per platform (ui/platform/linux/x11platformframe.cpp on
+// Linux). Opens a child window in config.parent, maps it and paints it once
+// right away (through callback.platformDrawRect). Returns null, having left
+// nothing behind, when that cannot be done (no run loop, no display, bad
+// parent). callback outlives the returned object.
+std::unique_ptr<IPlatformFrame> createPlatformFrame(IPlatformFrameCallback& callback,
+                                                    const PlatformFrameConfig& config);
+
+} // namespace VSTGUI
