@@ -1,0 +1,102 @@
+#include "command_line.h"
+
+#include "parameter_settings.h"
+
+#include <cstdlib>
+
+namespace vst3process {
+
+const char* usageText()
+{
+    return "usage: vst3-process [options] INPUT OUTPUT [Title=Value ...]\n"
+           "       vst3-process --list [--plugin BUNDLE]\n"
+           "\n"
+           "Processes an audio file (WAV, FLAC, AIFF; mono or stereo) through a VST 3 effect.\n"
+           "Parameters are set by title in the units the plug-in shows, e.g.\n"
+           "  Threshold=-30 Ratio=8 \"Look Ahead=on\"   (toggles: on/off/1/0)\n"
+           "\n"
+           "options:\n"
+           "  --plugin BUNDLE        the .vst3 bundle (default: QZ_HV2R.vst3 built with this tool)\n"
+           "  --block N              block size in samples, 1 to 65536 (default 512)\n"
+           "  --double               process 64-bit samples (default 32-bit)\n"
+           "  --compensate-latency   drop the plug-in's latency from the start and flush its tail,\n"
+           "                         so the output lines up with the input and has its length\n"
+           "  --plot FILE.png        draw levels, gain reduction and the measured static curve\n"
+           "  --list                 print the plug-in's classes and parameters, then exit\n"
+           "  --quiet                no meter report, progress or summary\n"
+           "  --help                 this text\n";
+}
+
+std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& error)
+{
+    CommandLine cl;
+    std::vector<std::string> files;
+    auto needValue = [&](int& i, const std::string& option) -> const char* {
+        if (i + 1 >= argc) {
+            error = "option " + option + " needs a value";
+            return nullptr;
+        }
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            cl.help = true;
+        } else if (arg == "--plugin") {
+            const char* v = needValue(i, arg);
+            if (!v)
+                return std::nullopt;
+            cl.plugin = v;
+        } else if (arg == "--block") {
+            const char* v = needValue(i, arg);
+            if (!v)
+                return std::nullopt;
+            char* end = nullptr;
+            const long n = std::strtol(v, &end, 10);
+            if (!end || *end != '\0' || n < 1 || n > 65536) {
+                error = "--block needs a whole number from 1 to 65536, got \"" + std::string(v) + "\"";
+                return std::nullopt;
+            }
+            cl.blockSize = static_cast<int>(n);
+        } else if (arg == "--double") {
+            cl.use64Bit = true;
+        } else if (arg == "--compensate-latency") {
+            cl.compensateLatency = true;
+        } else if (arg == "--list") {
+            cl.list = true;
+        } else if (arg == "--quiet" || arg == "-q") {
+            cl.quiet = true;
+        } else if (arg == "--plot") {
+            const char* v = needValue(i, arg);
+            if (!v)
+                return std::nullopt;
+            cl.plotPath = v;
+        } else if (arg.rfind("-", 0) == 0 && arg.size() > 1 && !looksLikeAssignment(arg)) {
+            error = "unknown option " + arg + " (see --help)";
+            return std::nullopt;
+        } else if (looksLikeAssignment(arg)) {
+            cl.assignments.push_back(arg);
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (cl.help)
+        return cl;
+    if (cl.list) {
+        if (!files.empty()) {
+            error = "--list takes no files";
+            return std::nullopt;
+        }
+        return cl;
+    }
+    if (files.size() != 2) {
+        error = files.size() < 2 ? "need an input and an output file (see --help)"
+                                 : "too many file names: \"" + files[2] + "\" (parameters are Title=Value)";
+        return std::nullopt;
+    }
+    cl.input = files[0];
+    cl.output = files[1];
+    return cl;
+}
+
+} // namespace vst3process

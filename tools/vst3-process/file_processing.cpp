@@ -1,0 +1,175 @@
+#include "file_processing.h"
+
+#include "meter_report.h"
+#include "settings_priming.h"
+
+#include <vst3host/process_runner.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vst3process {
+
+using vst3host::Error;
+
+namespace {
+
+// Copies frames into the runner's buffers (mono feeds both channels) and
+// reads its output back interleaved.
+template <class Sample>
+struct Buffers;
+
+template <>
+struct Buffers<float> {
+    static float* in(vst3host::ProcessRunner& r, int c) { return r.input32(c); }
+    static float* out(vst3host::ProcessRunner& r, int c) { return r.output32(c); }
+};
+
+template <>
+struct Buffers<double> {
+    static double* in(vst3host::ProcessRunner& r, int c) { return r.input64(c); }
+    static double* out(vst3host::ProcessRunner& r, int c) { return r.output64(c); }
+};
+
+template <class Sample>
+void fillInput(vst3host::ProcessRunner& runner, const double* interleaved, long long frames, int channels)
+{
+    Sample* left = Buffers<Sample>::in(runner, 0);
+    Sample* right = Buffers<Sample>::in(runner, 1);
+    for (long long i = 0; i < frames; ++i) {
+        const double l = interleaved[i * channels];
+        const double r = channels > 1 ? interleaved[i * channels + 1] : l;
+        left[i] = static_cast<Sample>(l);
+        right[i] = static_cast<Sample>(r);
+    }
+}
+
+template <class Sample>
+void readOutput(vst3host::ProcessRunner& runner, long long first, long long frames, int channels, double* interleaved,
+                LevelTrack& track)
+{
+    const Sample* left = Buffers<Sample>::out(runner, 0);
+    const Sample* right = Buffers<Sample>::out(runner, 1);
+    for (long long i = 0; i < frames; ++i) {
+        const double l = left[first + i];
+        const double r = right[first + i];
+        track.add(l, r);
+        interleaved[i * channels] = l;
+        if (channels > 1)
+            interleaved[i * channels + 1] = r;
+    }
+}
+
+} // namespace
+
+vst3host::Status processFile(vst3host::PluginInstance& plugin, AudioReader& reader, AudioWriter& writer,
+                             const FileProcessingOptions& options, FileProcessingResult& result)
+{
+    const auto& format = reader.format();
+    const int channels = format.channels;
+    const int window = std::max(1, format.sampleRate / 100);
+    result.input = LevelTrack(window);
+    result.output = LevelTrack(window);
+
+    vst3host::ProcessRunner runner(plugin);
+    vst3host::ProcessConfig config;
+    config.sampleRate = format.sampleRate;
+    config.maxBlockSize = options.blockSize;
+    config.use64Bit = options.use64Bit;
+    config.processMode = Steinberg::Vst::kOffline;
+    if (auto started = startWithSettings(runner, plugin, config, options.settings); !started)
+        return started;
+    result.latency = runner.latencySamples();
+
+    MeterReport meters(plugin, format.sampleRate, options.reportMeters ? stdout : nullptr);
+    std::vector<double> in(static_cast<size_t>(options.blockSize) * static_cast<size_t>(channels));
+    std::vector<double> out(in.size());
+    long long toSkip = result.latency; // output samples that precede the input's first
+    long long flushLeft = options.compensateLatency ? result.latency : 0;
+    long long framesProcessed = 0;
+    int lastPercent = -1;
+    bool inputDone = false;
+
+    while (true) {
+        long long frames = 0;
+        if (!inputDone) {
+            frames = reader.read(in.data(), options.blockSize);
+            if (frames <= 0) {
+                inputDone = true;
+                frames = 0;
+            }
+        }
+        if (inputDone) {
+            if (flushLeft <= 0)
+                break;
+            frames = std::min<long long>(flushLeft, options.blockSize);
+            std::fill(in.begin(), in.end(), 0.0);
+            flushLeft -= frames;
+        } else {
+            result.framesRead += frames;
+            for (long long i = 0; i < frames; ++i) {
+                const double l = in[static_cast<size_t>(i * channels)];
+                result.input.add(l, channels > 1 ? in[static_cast<size_t>(i * channels + 1)] : l);
+            }
+        }
+
+        if (options.use64Bit)
+            fillInput<double>(runner, in.data(), frames, channels);
+        else
+            fillInput<float>(runner, in.data(), frames, channels);
+        if (runner.process(static_cast<Steinberg::int32>(frames)) != Steinberg::kResultOk)
+            return Error {"the plug-in failed to process a block"};
+        framesProcessed += frames;
+        if (!inputDone)
+            meters.afterBlock(runner.outputChanges(), framesProcessed);
+
+        // Output before the latency has passed only appears in the file when
+        // not compensating; the level track always starts after it.
+        long long first = 0;
+        if (toSkip > 0) {
+            const long long skipped = std::min(toSkip, frames);
+            if (!options.compensateLatency) {
+                LevelTrack ignored;
+                if (options.use64Bit)
+                    readOutput<double>(runner, 0, skipped, channels, out.data(), ignored);
+                else
+                    readOutput<float>(runner, 0, skipped, channels, out.data(), ignored);
+                if (!writer.write(out.data(), skipped))
+                    return Error {writer.error()};
+                result.framesWritten += skipped;
+            }
+            toSkip -= skipped;
+            first = skipped;
+        }
+        const long long rest = frames - first;
+        if (rest > 0) {
+            if (options.use64Bit)
+                readOutput<double>(runner, first, rest, channels, out.data(), result.output);
+            else
+                readOutput<float>(runner, first, rest, channels, out.data(), result.output);
+            if (!writer.write(out.data(), rest))
+                return Error {writer.error()};
+            result.framesWritten += rest;
+        }
+
+        if (options.showProgress && format.frames > 0) {
+            const int percent = static_cast<int>(100 * std::min(result.framesRead, format.frames) / format.frames);
+            if (percent != lastPercent) {
+                std::fprintf(stderr, "\rprocessing %3d %%", percent);
+                std::fflush(stderr);
+                lastPercent = percent;
+            }
+        }
+    }
+    if (options.showProgress)
+        std::fprintf(stderr, "\r%*s\r", 20, "");
+    result.input.finish();
+    result.output.finish();
+    result.meterLines = meters.linesPrinted();
+    runner.stop();
+    if (!writer.close())
+        return Error {writer.error()};
+    return {};
+}
+
+} // namespace vst3process

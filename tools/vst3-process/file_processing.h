@@ -1,0 +1,37 @@
+// Runs an audio file through a plug-in block by block and writes the result.
+#pragma once
+
+#include "audio_file.h"
+#include "level_track.h"
+#include "parameter_settings.h"
+
+#include <vst3host/expected.h>
+#include <vst3host/plugin_instance.h>
+
+#include <vector>
+
+namespace vst3process {
+
+struct FileProcessingOptions {
+    int blockSize = 512;
+    bool use64Bit = false;
+    bool compensateLatency = false;
+    bool reportMeters = true;
+    bool showProgress = false;
+    std::vector<ParameterSetting> settings;
+};
+
+struct FileProcessingResult {
+    Steinberg::uint32 latency = 0;
+    long long framesRead = 0;
+    long long framesWritten = 0;
+    // Input, and output shifted back by the latency, in 10 ms windows.
+    LevelTrack input;
+    LevelTrack output;
+    int meterLines = 0;
+};
+
+vst3host::Status processFile(vst3host::PluginInstance& plugin, AudioReader& reader, AudioWriter& writer,
+                             const FileProcessingOptions& options, FileProcessingResult& result);
+
+} // namespace vst3process

@@ -1,0 +1,51 @@
+#include "meter_report.h"
+
+#include "parameter_settings.h"
+
+#include <cmath>
+
+namespace vst3process {
+
+MeterReport::MeterReport(vst3host::PluginInstance& plugin, double sampleRate, std::FILE* out)
+    : plugin_(plugin), out_(out), period_(std::max<long long>(1, std::llround(sampleRate))), nextReport_(period_)
+{
+    for (auto& p : plugin.parameters())
+        described_[p.info.id] = p;
+}
+
+void MeterReport::afterBlock(vst3host::ParameterChanges& sent, long long framesDone)
+{
+    for (Steinberg::int32 i = 0; i < sent.getParameterCount(); ++i) {
+        auto* q = sent.queue(i);
+        if (q && q->getPointCount() > 0)
+            latest_[q->getParameterId()] = q->lastValue();
+    }
+    while (framesDone >= nextReport_) {
+        if (out_)
+            std::fprintf(out_, "%s\n", line(static_cast<double>(nextReport_) / static_cast<double>(period_)).c_str());
+        ++lines_;
+        nextReport_ += period_;
+    }
+}
+
+std::string MeterReport::line(double seconds) const
+{
+    char head[32];
+    std::snprintf(head, sizeof head, "%7.1f s ", seconds);
+    std::string text = head;
+    if (latest_.empty())
+        return text + " (no values sent yet)";
+    for (const auto& [id, value] : latest_) {
+        auto d = described_.find(id);
+        // The controller holds what the host forwarded; show its reading.
+        const double shown = plugin_.controller() ? plugin_.controller()->getParamNormalized(id) : value;
+        if (d == described_.end()) {
+            text += " #" + std::to_string(id) + " " + std::to_string(shown);
+        } else {
+            text += "  " + d->second.title + " " + shownValue(plugin_, d->second, shown);
+        }
+    }
+    return text;
+}
+
+} // namespace vst3process
