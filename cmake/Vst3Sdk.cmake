@@ -31,6 +31,8 @@ add_library(vst3sdk STATIC
   ${_sdk}/public.sdk/source/vst/vsteditcontroller.cpp
   ${_sdk}/public.sdk/source/vst/vstinitiids.cpp
   ${_sdk}/public.sdk/source/vst/vstparameters.cpp
+  # Interface ids the subset declares but does not define.
+  ${PROJECT_SOURCE_DIR}/sdk/plugviewiids.cpp
 )
 target_include_directories(vst3sdk SYSTEM PUBLIC "${_sdk}")
 # RELEASE switches off the SDK's debug-break assertions, which would raise

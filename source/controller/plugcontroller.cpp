@@ -8,16 +8,6 @@
 
 #include <cmath>
 
-// The packaged SDK subset defines no IPlugView::iid, yet its EditController
-// object refers to it (through the SDK's EditorView). Defined weak, in the
-// object every user of the controller links, so that a definition in the SDK
-// build wins once there is one.
-#if defined(__GNUC__)
-namespace Steinberg {
-__attribute__((weak)) DEF_CLASS_IID(IPlugView)
-}
-#endif
-
 namespace qz {
 
 using namespace Steinberg;
