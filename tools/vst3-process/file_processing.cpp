@@ -152,16 +152,19 @@ vst3host::Status processFile(vst3host::PluginInstance& plugin, AudioReader& read
             result.framesWritten += rest;
         }
 
-        if (options.showProgress && format.frames > 0) {
+        if (options.progress != Progress::None && format.frames > 0) {
             const int percent = static_cast<int>(100 * std::min(result.framesRead, format.frames) / format.frames);
-            if (percent != lastPercent) {
+            if (options.progress == Progress::Terminal && percent != lastPercent) {
                 std::fprintf(stderr, "\rprocessing %3d %%", percent);
                 std::fflush(stderr);
+                lastPercent = percent;
+            } else if (options.progress == Progress::Lines && percent / 10 != lastPercent / 10 && percent < 100) {
+                std::fprintf(stderr, "processing %3d %%\n", percent / 10 * 10);
                 lastPercent = percent;
             }
         }
     }
-    if (options.showProgress)
+    if (options.progress == Progress::Terminal)
         std::fprintf(stderr, "\r%*s\r", 20, "");
     result.input.finish();
     result.output.finish();

@@ -12,12 +12,15 @@
 
 namespace vst3process {
 
+// A terminal gets a percentage rewritten in place, a log one line per 10 %.
+enum class Progress { None, Terminal, Lines };
+
 struct FileProcessingOptions {
     int blockSize = 512;
     bool use64Bit = false;
     bool compensateLatency = false;
     bool reportMeters = true;
-    bool showProgress = false;
+    Progress progress = Progress::None;
     std::vector<ParameterSetting> settings;
 };
 

@@ -124,9 +124,14 @@ void grid(cairo_t* cr, const Axes& a, double xStep, double yStep, const std::str
             text(cr, number(x, xDecimals), a.px(x), a.area.y + a.area.h + 18, 11.5, kAxisText, Align::Centre);
         text(cr, xUnit, a.area.x + a.area.w, a.area.y + a.area.h + 34, 11.5, kAxisText, Align::Right);
     }
+    // The unit goes with the topmost label, where the eye starts reading.
+    double topLabel = a.y0;
     for (double y = std::ceil(a.y0 / yStep) * yStep; y <= a.y1 + 1e-9; y += yStep)
-        text(cr, number(y), a.area.x - 8, a.py(y) + 4, 11.5, kAxisText, Align::Right);
-    text(cr, yUnit, a.area.x - 8, a.area.y - 4 + (yUnit.empty() ? 0 : 0), 11.5, kAxisText, Align::Right);
+        topLabel = y;
+    for (double y = std::ceil(a.y0 / yStep) * yStep; y <= a.y1 + 1e-9; y += yStep) {
+        const std::string label = y == topLabel && !yUnit.empty() ? number(y) + " " + yUnit : number(y);
+        text(cr, label, a.area.x - 8, a.py(y) + 4, 11.5, kAxisText, Align::Right);
+    }
 }
 
 void legendEntry(cairo_t* cr, double x, double y, Colour c, const std::string& label, bool dashed = false,

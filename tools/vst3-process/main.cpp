@@ -155,7 +155,12 @@ int run(const CommandLine& cl)
     options.use64Bit = cl.use64Bit;
     options.compensateLatency = cl.compensateLatency;
     options.reportMeters = !cl.quiet;
-    options.showProgress = !cl.quiet && isatty(STDERR_FILENO) && format.frames > 10LL * format.sampleRate;
+    // Only long runs need progress: over 30 s of audio on a terminal, over
+    // 10 minutes in a log.
+    if (!cl.quiet && isatty(STDERR_FILENO) && format.frames > 30LL * format.sampleRate)
+        options.progress = Progress::Terminal;
+    else if (!cl.quiet && format.frames > 600LL * format.sampleRate)
+        options.progress = Progress::Lines;
     std::vector<std::string> warnings;
     for (const auto& a : cl.assignments) {
         std::string warning;
@@ -247,8 +252,14 @@ int run(const CommandLine& cl)
         content.summary.push_back(line);
         std::snprintf(line, sizeof line, "Latency: %u samples (%.2f ms)", result.latency, latencyMs);
         content.summary.push_back(line);
-        std::snprintf(line, sizeof line, "Audio: %d Hz, %.2f s, %s", format.sampleRate, seconds,
-                      cl.use64Bit ? "64-bit" : "32-bit");
+        std::snprintf(line, sizeof line, "Output minus input RMS: %+.1f dB",
+                      result.output.rmsDb() - result.input.rmsDb());
+        content.summary.push_back(line);
+        std::snprintf(line, sizeof line, "Audio: %d Hz, %.2f s", format.sampleRate, seconds);
+        content.summary.push_back(line);
+        std::snprintf(line, sizeof line, "Blocks: %d samples, %s", cl.blockSize, cl.use64Bit ? "64-bit" : "32-bit");
+        content.summary.push_back(line);
+        std::snprintf(line, sizeof line, "Meter reports: %d", result.meterLines);
         content.summary.push_back(line);
         if (auto drawn = writeLevelPlot(cl.plotPath, content); !drawn)
             return fail(drawn.error());

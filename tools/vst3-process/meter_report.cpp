@@ -9,8 +9,11 @@ namespace vst3process {
 MeterReport::MeterReport(vst3host::PluginInstance& plugin, double sampleRate, std::FILE* out)
     : plugin_(plugin), out_(out), period_(std::max<long long>(1, std::llround(sampleRate))), nextReport_(period_)
 {
-    for (auto& p : plugin.parameters())
+    for (auto& p : plugin.parameters()) {
         described_[p.info.id] = p;
+        if (p.isReadOnly())
+            shownAlways_.push_back(p.info.id);
+    }
 }
 
 void MeterReport::afterBlock(vst3host::ParameterChanges& sent, long long framesDone)
@@ -33,9 +36,16 @@ std::string MeterReport::line(double seconds) const
     char head[32];
     std::snprintf(head, sizeof head, "%7.1f s ", seconds);
     std::string text = head;
-    if (latest_.empty())
+    // Every read-only parameter (a plug-in's meters) on every line, so the
+    // columns stay put; anything else the plug-in sent after them.
+    std::map<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue> shown;
+    for (auto id : shownAlways_)
+        shown[id] = 0.0;
+    for (const auto& [id, value] : latest_)
+        shown[id] = value;
+    if (shown.empty())
         return text + " (no values sent yet)";
-    for (const auto& [id, value] : latest_) {
+    for (const auto& [id, value] : shown) {
         auto d = described_.find(id);
         // The controller holds what the host forwarded; show its reading.
         const double shown = plugin_.controller() ? plugin_.controller()->getParamNormalized(id) : value;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace vst3process {
 
@@ -27,6 +28,7 @@ private:
     long long nextReport_;
     std::map<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue> latest_;
     std::map<Steinberg::Vst::ParamID, vst3host::ParameterDescription> described_;
+    std::vector<Steinberg::Vst::ParamID> shownAlways_;
     int lines_ = 0;
 };
 
