@@ -1,9 +1,9 @@
 // The block loops. A block is cut into pieces that fit the scratch space;
 // each piece runs in three passes:
-//   1. serial: parameter smoothing, delay line, detector and envelope, input
-//      meter (the recurrences that must run sample after sample);
+//   1. serial: parameter smoothing, delay line, detector and envelope (the
+//      recurrences that must run sample after sample);
 //   2. gain stage over the whole piece (gainstage.cpp, vectorised);
-//   3. serial: output meter and the writing of the output samples.
+//   3. serial: input and output meters, writing of the output samples.
 // Every input sample of a piece is read in pass 1, before pass 3 writes any
 // output of it, so in-place buffers are safe. The meters are only observed
 // at the end of the block: the over flags are the linear test "larger
@@ -13,18 +13,21 @@
 namespace qz {
 namespace {
 
-// Pass 1. Returns whether the input meter went above full scale.
-template <typename Sample>
-bool runSerialStage(EngineState& s, const Sample* inL, const Sample* inR, int32_t n) {
-    const BlockScratch& b = s.scratch;
+// Pass 1: parameter smoothing, delay line, detector and envelope.
+// Settled: both smoothers are at their fixed point, so every step would
+// return the same value and they are left out.
+template <bool Settled, bool LookAhead, typename Sample>
+void runSerialStage(EngineState& s, const Sample* inL, const Sample* inR, int32_t n) {
+    double* __restrict const thresholds = s.scratch.threshold;
+    double* __restrict const outputGains = s.scratch.outputGain;
+    double* __restrict const envelopes = s.scratch.envelope;
+    double* __restrict const delayedL = s.scratch.left;
+    double* __restrict const delayedR = s.scratch.right;
+    double* __restrict const inputMax = s.scratch.inputMax;
     const OnePole smoothing = s.smoothingCoef;
     const double thresholdTarget = s.settings.thresholdLinear;
     const double outputGainTarget = s.settings.outputGainLinear;
     const DetectorCoefficients coef = s.settings.coef;
-    const bool lookAhead = s.settings.lookAheadOn;
-    const OnePole fast = s.meterFastCoef;
-    const OnePole slow = s.meterSlowCoef;
-    const int32_t window = s.holdWindowSamples;
     const int32_t length = s.delay.length;
     const int32_t delay = s.delay.delay;
     double* const delayLeft = s.delay.left;
@@ -33,14 +36,15 @@ bool runSerialStage(EngineState& s, const Sample* inL, const Sample* inR, int32_
     double threshold = s.smoothedThreshold;
     double outputGain = s.smoothedOutputGain;
     Detector detector = s.detector;
-    PeakMeter meter = s.inputMeter;
-    int32_t hold = s.holdCounter;
     int32_t w = s.delay.writeIndex;
-    bool over = false;
 
     for (int32_t i = 0; i < n; ++i) {
-        threshold = smoothing.gain * thresholdTarget + smoothing.pole * threshold;
-        outputGain = smoothing.gain * outputGainTarget + smoothing.pole * outputGain;
+        if constexpr (!Settled) {
+            threshold = smoothing.gain * thresholdTarget + smoothing.pole * threshold;
+            outputGain = smoothing.gain * outputGainTarget + smoothing.pole * outputGain;
+            thresholds[i] = threshold;
+            outputGains[i] = outputGain;
+        }
 
         // The offset keeps silence away from denormal numbers.
         const double l = static_cast<double>(inL[i]) + 1e-18;
@@ -54,54 +58,85 @@ bool runSerialStage(EngineState& s, const Sample* inL, const Sample* inR, int32_
         const double dr = delayRight[k];
         w = w + 1 == length ? 0 : w + 1;
 
-        const double envelope = lookAhead ? detectorStep(detector, coef, l, r) : detectorStep(detector, coef, dl, dr);
+        const double envelope = LookAhead ? detectorStep(detector, coef, l, r) : detectorStep(detector, coef, dl, dr);
 
-        b.threshold[i] = threshold;
-        b.outputGain[i] = outputGain;
-        b.envelope[i] = envelope;
-        b.left[i] = dl;
-        b.right[i] = dr;
-
-        over |= meter.step(meterMagnitude(l, r), fast, slow) > 1.0;
-        if (++hold > window) {
-            hold = 0;
-            meter.peak = 0.0;
-        }
+        envelopes[i] = envelope;
+        delayedL[i] = dl;
+        delayedR[i] = dr;
+        inputMax[i] = largerOf(l, r);
     }
 
     s.smoothedThreshold = threshold;
     s.smoothedOutputGain = outputGain;
     s.detector = detector;
-    s.inputMeter = meter;
-    s.holdCounter = hold;
     s.delay.writeIndex = w;
-    return over;
 }
 
-// Pass 3. hold is the hold counter at the start of the piece, so the output
-// peak is cleared on the same samples as the input peak. Returns whether the
-// output meter went above full scale.
 template <typename Sample>
-bool runOutputStage(EngineState& s, Sample* outL, Sample* outR, int32_t n, int32_t hold) {
-    const BlockScratch& b = s.scratch;
-    const OnePole fast = s.meterFastCoef;
-    const OnePole slow = s.meterSlowCoef;
+void runSerialStage(EngineState& s, const Sample* inL, const Sample* inR, int32_t n) {
+    const OnePole c = s.smoothingCoef;
+    const bool settled = c.gain * s.settings.thresholdLinear + c.pole * s.smoothedThreshold == s.smoothedThreshold &&
+                         c.gain * s.settings.outputGainLinear + c.pole * s.smoothedOutputGain == s.smoothedOutputGain;
+    s.scratch.smoothersSettled = settled;
+    s.scratch.settledThreshold = s.smoothedThreshold;
+    s.scratch.settledOutputGain = s.smoothedOutputGain;
+    const bool lookAhead = s.settings.lookAheadOn;
+    if (settled)
+        lookAhead ? runSerialStage<true, true>(s, inL, inR, n) : runSerialStage<true, false>(s, inL, inR, n);
+    else
+        lookAhead ? runSerialStage<false, true>(s, inL, inR, n) : runSerialStage<false, false>(s, inL, inR, n);
+}
+
+using V2d = double __attribute__((vector_size(16)));
+using V2i = int64_t __attribute__((vector_size(16)));
+
+// Pass 3: both meters and the writing of the output samples. The fast and
+// slow smoother of a meter step together as two lanes (same arithmetic per
+// lane). Returns whether each meter went above full scale.
+template <typename Sample>
+void runOutputStage(EngineState& s, Sample* outL, Sample* outR, int32_t n, bool& overIn, bool& overOut) {
+    const double* __restrict const left = s.scratch.left;
+    const double* __restrict const right = s.scratch.right;
+    const double* __restrict const inputMax = s.scratch.inputMax;
+    const V2d pole = {s.meterFastCoef.pole, s.meterSlowCoef.pole};
+    const V2d gain = {s.meterFastCoef.gain, s.meterSlowCoef.gain};
     const int32_t window = s.holdWindowSamples;
-    PeakMeter meter = s.outputMeter;
-    bool over = false;
+    int32_t hold = s.holdCounter;
+    double inPeak = s.inputMeter.peak;
+    double outPeak = s.outputMeter.peak;
+    V2d inSmooth = {s.inputMeter.fast, s.inputMeter.slow};
+    V2d outSmooth = {s.outputMeter.fast, s.outputMeter.slow};
+    V2i inOver = {0, 0};
+    V2i outOver = {0, 0};
+    const V2d fullScale = {1.0, 1.0};
+
     for (int32_t i = 0; i < n; ++i) {
-        const double left = b.left[i];
-        const double right = b.right[i];
-        over |= meter.step(meterMagnitude(left, right), fast, slow) > 1.0;
+        const double p = std::fabs(inputMax[i]);
+        inPeak = p > inPeak ? p : inPeak;
+        inSmooth = pole * inSmooth + gain * inPeak;
+        inOver |= inSmooth > fullScale;
+
+        const double l = left[i];
+        const double r = right[i];
+        const double q = meterMagnitude(l, r);
+        outPeak = q > outPeak ? q : outPeak;
+        outSmooth = pole * outSmooth + gain * outPeak;
+        outOver |= outSmooth > fullScale;
+
         if (++hold > window) {
             hold = 0;
-            meter.peak = 0.0;
+            inPeak = 0.0;
+            outPeak = 0.0;
         }
-        outL[i] = static_cast<Sample>(left);
-        outR[i] = static_cast<Sample>(right);
+        outL[i] = static_cast<Sample>(l);
+        outR[i] = static_cast<Sample>(r);
     }
-    s.outputMeter = meter;
-    return over;
+
+    s.holdCounter = hold;
+    s.inputMeter = {inPeak, inSmooth[0], inSmooth[1]};
+    s.outputMeter = {outPeak, outSmooth[0], outSmooth[1]};
+    overIn |= (inOver[0] | inOver[1]) != 0;
+    overOut |= (outOver[0] | outOver[1]) != 0;
 }
 
 // A non-finite input sample (or one whose square overflows) poisons every
@@ -136,10 +171,9 @@ void processEngineBlock(EngineState& s, const Sample* const* in, Sample* const* 
     bool overOut = false;
     for (int32_t offset = 0; offset < numSamples;) {
         const int32_t n = numSamples - offset < s.scratch.capacity ? numSamples - offset : s.scratch.capacity;
-        const int32_t holdAtStart = s.holdCounter;
-        overIn |= runSerialStage(s, in[0] + offset, in[1] + offset, n);
+        runSerialStage(s, in[0] + offset, in[1] + offset, n);
         s.gainStage(s.scratch, n, s.settings.curve, softKnee);
-        overOut |= runOutputStage(s, out[0] + offset, out[1] + offset, n, holdAtStart);
+        runOutputStage(s, out[0] + offset, out[1] + offset, n, overIn, overOut);
         offset += n;
     }
     s.aboveNow = isAboveThreshold(s.detector.envelope, s.smoothedThreshold, s.settings.thresholdLinear,

@@ -5,7 +5,7 @@
 namespace qz {
 
 // The block scratch space: per sample of a piece, the values the serial
-// stage hands to the gain stage. Lengths are a multiple of 4 so the gain
+// stage hands to the gain stage and the meters. Lengths are a multiple of 4 so the gain
 // stage always works on whole vectors.
 struct BlockScratch {
     int32_t capacity = 0; // samples per piece
@@ -14,6 +14,12 @@ struct BlockScratch {
     double* envelope = nullptr;
     double* left = nullptr;  // delayed left, then the left output
     double* right = nullptr; // delayed right, then the right output
+    double* inputMax = nullptr; // larger signed offset input sample, for the input meter
+    // When both parameter smoothers sit at their fixed point for the whole
+    // piece, threshold and outputGain are not written: these hold the values.
+    bool smoothersSettled = false;
+    double settledThreshold = 0.0;
+    double settledOutputGain = 0.0;
 };
 
 } // namespace qz

@@ -44,7 +44,7 @@ bool Engine::activate(int32_t maxBlockSize, const ParameterValues& values) {
     if (slots == 0)
         return false;
     const int32_t capacity = pieceCapacity(maxBlockSize);
-    const size_t total = 2 * static_cast<size_t>(slots) + 5 * static_cast<size_t>(capacity);
+    const size_t total = 2 * static_cast<size_t>(slots) + 6 * static_cast<size_t>(capacity);
     try {
         s->memory.reset(new double[total]()); // zeroed: the delay line starts silent
     } catch (const std::bad_alloc&) {
@@ -68,6 +68,7 @@ bool Engine::activate(int32_t maxBlockSize, const ParameterValues& values) {
     s->scratch.envelope = p + 2 * static_cast<size_t>(capacity);
     s->scratch.left = p + 3 * static_cast<size_t>(capacity);
     s->scratch.right = p + 4 * static_cast<size_t>(capacity);
+    s->scratch.inputMax = p + 5 * static_cast<size_t>(capacity);
 
     s->holdWindowSamples = static_cast<int32_t>(EngineTimes::kHoldWindowMs * 0.001 * s->sampleRate + 0.5);
     s->meterFastCoef = makeOnePole(EngineTimes::kMeterFastMs, s->sampleRate);

@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qz {
 
@@ -29,8 +32,18 @@ struct PeakMeter {
     bool isFinite() const { return std::isfinite(peak) && std::isfinite(fast) && std::isfinite(slow); }
 };
 
+// The larger signed value, r < l ? l : r: what maxsd computes (also for
+// not-a-number), written so the compiler cannot turn it into a branch.
+inline double largerOf(double l, double r) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(l), _mm_set_sd(r)));
+#else
+    return r < l ? l : r;
+#endif
+}
+
 // The larger signed value's magnitude (left -0.9, right 0.1 gives 0.1).
-inline double meterMagnitude(double left, double right) { return std::fabs(right < left ? left : right); }
+inline double meterMagnitude(double left, double right) { return std::fabs(largerOf(left, right)); }
 
 // 1 + L / 60 with L = 20 log10(level) clamped to -60 .. 0 dB (NaN gives 0).
 inline double meterValue(double level) {
