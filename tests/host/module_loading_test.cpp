@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using vst3host::Module;
 
@@ -13,7 +15,7 @@ namespace {
 
 fs::path scratchDir(const std::string& name)
 {
-    auto dir = fs::temp_directory_path() / ("vst3host_test_" + name);
+    auto dir = fs::temp_directory_path() / ("vst3host_test_" + name + "_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;

@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -35,9 +36,17 @@ std::string quoted(const std::string& s)
     return out + "'";
 }
 
+// One folder per test process: CTest runs the cases in parallel.
+fs::path scratch()
+{
+    auto dir = fs::temp_directory_path() / ("vst3process_test_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    return dir;
+}
+
 Outcome runTool(const std::vector<std::string>& args)
 {
-    const fs::path errFile = fs::temp_directory_path() / "vst3process_test_stderr.txt";
+    const fs::path errFile = scratch() / "stderr.txt";
     std::string command = quoted(VST3_PROCESS_PATH);
     for (const auto& a : args)
         command += " " + quoted(a);
@@ -51,13 +60,6 @@ Outcome runTool(const std::vector<std::string>& args)
     o.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     fs::remove(errFile);
     return o;
-}
-
-fs::path scratch()
-{
-    auto dir = fs::temp_directory_path() / "vst3process_test";
-    fs::create_directories(dir);
-    return dir;
 }
 
 fs::path writeTone(const std::string& name, int channels, int frames = 4800)
