@@ -44,7 +44,10 @@ bool Engine::activate(int32_t maxBlockSize, const ParameterValues& values) {
     if (slots == 0)
         return false;
     const int32_t capacity = pieceCapacity(maxBlockSize);
-    const size_t total = 2 * static_cast<size_t>(slots) + 6 * static_cast<size_t>(capacity);
+    // Arrays a little more than the capacity apart, so that equal indexes of
+    // different arrays do not share their low 12 address bits (4K aliasing).
+    const size_t stride = static_cast<size_t>(capacity) + 8;
+    const size_t total = 2 * static_cast<size_t>(slots) + 6 * stride;
     try {
         s->memory.reset(new double[total]()); // zeroed: the delay line starts silent
     } catch (const std::bad_alloc&) {
@@ -64,11 +67,11 @@ bool Engine::activate(int32_t maxBlockSize, const ParameterValues& values) {
     p += 2 * static_cast<size_t>(slots);
     s->scratch.capacity = capacity;
     s->scratch.threshold = p;
-    s->scratch.outputGain = p + capacity;
-    s->scratch.envelope = p + 2 * static_cast<size_t>(capacity);
-    s->scratch.left = p + 3 * static_cast<size_t>(capacity);
-    s->scratch.right = p + 4 * static_cast<size_t>(capacity);
-    s->scratch.inputMax = p + 5 * static_cast<size_t>(capacity);
+    s->scratch.outputGain = p + 1 * stride;
+    s->scratch.envelope = p + 2 * stride;
+    s->scratch.left = p + 3 * stride;
+    s->scratch.right = p + 4 * stride;
+    s->scratch.inputMax = p + 5 * stride;
 
     s->holdWindowSamples = static_cast<int32_t>(EngineTimes::kHoldWindowMs * 0.001 * s->sampleRate + 0.5);
     s->meterFastCoef = makeOnePole(EngineTimes::kMeterFastMs, s->sampleRate);

@@ -1,0 +1,107 @@
+// Points of the static curve, through the gain stage itself (both the
+// generic and the CPU-selected variant), with a settled threshold.
+#include "engine/gaincurve.h"
+#include "engine/gainstage.h"
+#include "enginetestsupport.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::test {
+namespace {
+
+struct CurvePoint {
+    bool soft;
+    double thresholdDb;
+    double ratio;
+    double envelopeDb;
+    double gainDb;
+    double toleranceDb;
+    bool above;
+};
+
+void PrintTo(const CurvePoint& p, std::ostream* os) {
+    *os << (p.soft ? "soft" : "hard") << " T " << p.thresholdDb << " ratio " << p.ratio << " at " << p.envelopeDb;
+}
+
+class GainCurvePoints : public ::testing::TestWithParam<CurvePoint> {};
+
+// Gain of the stage for one envelope value; threshold settled or gliding.
+double stageGain(GainStage stage, const GainCurve& curve, bool soft, double envelope, double threshold,
+                 bool settled) {
+    double thresholds[4], gains[4], envelopes[4], left[4], right[4], inputMax[4];
+    for (int i = 0; i < 4; ++i) {
+        thresholds[i] = threshold;
+        gains[i] = 1.0;
+        envelopes[i] = envelope;
+        left[i] = right[i] = 1.0;
+        inputMax[i] = 0.0;
+    }
+    BlockScratch b{4, thresholds, gains, envelopes, left, right, inputMax, settled, threshold, 1.0};
+    stage(b, 1, curve, soft);
+    EXPECT_EQ(left[0], right[0]);
+    return left[0];
+}
+
+TEST_P(GainCurvePoints, GainAndAboveFlag) {
+    const CurvePoint& p = GetParam();
+    GainCurve curve;
+    prepareGainCurve(curve, p.thresholdDb, 1.0 / p.ratio, p.soft ? 1 : 0);
+    const double threshold = std::pow(10.0, p.thresholdDb * 0.05);
+    const double envelope = std::pow(10.0, p.envelopeDb * 0.05);
+    for (GainStage stage : {genericGainStage(), selectGainStage()})
+        for (bool settled : {false, true}) {
+            const double g = stageGain(stage, curve, p.soft, envelope, threshold, settled);
+            EXPECT_NEAR(linearToDb(g), p.gainDb, p.toleranceDb) << "settled " << settled;
+        }
+    EXPECT_EQ(isAboveThreshold(envelope, threshold, threshold, curve, p.soft), p.above);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Curve, GainCurvePoints,
+    ::testing::Values(
+        // hard knee: E = 1/ratio - 1 above the threshold, strictly greater
+        CurvePoint{false, -20.0, 4.0, -10.0, -7.5, 1e-9, true},
+        CurvePoint{false, -20.0, 4.0, 0.0, -15.0, 1e-9, true},
+        CurvePoint{false, -20.0, 4.0, -20.0, 0.0, 0.0, false},
+        CurvePoint{false, -20.0, 4.0, -35.0, 0.0, 0.0, false},
+        CurvePoint{false, -20.0, 0.8, -10.0, 2.5, 1e-9, true},
+        CurvePoint{false, -20.0, 0.8, 0.0, 5.0, 1e-9, true},
+        CurvePoint{false, -20.0, 1.0, -5.0, 0.0, 1e-12, true},
+        // soft knee, threshold -20 dB, ratio 4
+        CurvePoint{true, -20.0, 4.0, -45.0, 0.0, 0.0, false},
+        CurvePoint{true, -20.0, 4.0, -40.0, 0.0, 0.0, false},
+        CurvePoint{true, -20.0, 4.0, -30.0, 2.39, 0.005, false},
+        CurvePoint{true, -20.0, 4.0, -20.0, 0.0, 1e-9, true},
+        CurvePoint{true, -20.0, 4.0, -10.0, -4.77, 0.005, true},
+        CurvePoint{true, -20.0, 4.0, 0.0, -12.95, 0.005, true},
+        // the step at the upper region boundary, T + 3 dB
+        CurvePoint{true, 0.0, 2.0, 2.9, -0.78, 0.005, true},
+        CurvePoint{true, 0.0, 2.0, 3.1, 0.11, 0.005, true},
+        // ratio 1: flat spline, unity gain
+        CurvePoint{true, -20.0, 1.0, -30.0, 0.0, 1e-9, false},
+        CurvePoint{true, -20.0, 1.0, -10.0, 0.0, 1e-9, true},
+        CurvePoint{true, -20.0, 1.0, 10.0, 0.0, 1e-9, true},
+        // threshold -40 dB, ratio 20
+        CurvePoint{true, -40.0, 20.0, -50.0, 2.96, 0.005, false},
+        CurvePoint{true, -40.0, 20.0, -30.0, -6.63, 0.005, true}));
+
+TEST(GainCurve, SoftKneeExponentAtMinusThirtyDb) {
+    GainCurve curve;
+    prepareGainCurve(curve, -20.0, 0.25, 1);
+    EXPECT_DOUBLE_EQ(curve.kneeLowLinear, std::pow(10.0, -2.0));
+    const double x = -30.0;
+    EXPECT_NEAR((x * curve.kneeMiddle[2] + curve.kneeMiddle[1]) * x + curve.kneeMiddle[0], -0.2386, 5e-5);
+}
+
+TEST(GainCurve, HardKneePreparationLeavesSoftFieldsAlone) {
+    GainCurve curve;
+    prepareGainCurve(curve, -20.0, 0.25, 1);
+    const GainCurve soft = curve;
+    prepareGainCurve(curve, -10.0, 0.5, 0);
+    EXPECT_EQ(curve.hardExponent, -0.5);
+    EXPECT_EQ(curve.kneeLowLinear, soft.kneeLowLinear);
+    EXPECT_EQ(curve.kneeUpper[0], soft.kneeUpper[0]);
+}
+
+} // namespace
+} // namespace qz::test
