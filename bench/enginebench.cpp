@@ -1,5 +1,5 @@
 // ns per stereo frame of Engine::processBlock64/32 against the literal
-// transcription, in four settings and three block sizes, plus a minute of
+// transcription, in five settings and three block sizes, plus a minute of
 // digital silence (which must cost no more than sound: no denormals).
 // The "frame" counter is time per stereo frame.
 #include "engine/engine.h"
@@ -44,6 +44,7 @@ const Setting kSettings[] = {
     {"DefaultsBelowThreshold", 100.0, 500.0, -20.0, 4.0, false, false, 0.01},
     {"HeavyHardKnee", 5.0, 100.0, -40.0, 20.0, false, false, 0.7},
     {"SoftKneeRegion", 20.0, 300.0, -20.0, 4.0, true, false, 0.12},
+    {"SoftKneeHeavy", 5.0, 100.0, -40.0, 20.0, true, false, 0.7},
     {"LookAhead", 1.0, 100.0, -30.0, 8.0, false, true, 0.5},
 };
 
