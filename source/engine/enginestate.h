@@ -3,14 +3,14 @@
 // running state of the signal path and the meters, and the memory of the
 // delay line and the block scratch space. Private to the engine's files.
 
+#include "blockscratch.h"
 #include "delayline.h"
 #include "detector.h"
 #include "engine.h"
-#include "blockscratch.h"
+#include "enginetimes.h"
 #include "gaincurve.h"
 #include "gainstage.h"
 #include "metermeasure.h"
-#include "enginetimes.h"
 #include "onepole.h"
 
 #include <cstdint>
