@@ -44,13 +44,13 @@ Expected<std::unique_ptr<PluginInstance>> PluginInstance::create(std::shared_ptr
         return Error {"no module"};
     std::unique_ptr<PluginInstance> self(new PluginInstance);
     self->module_ = module;
-    self->hostContext_ = owned(static_cast<IHostApplication*>(new HostApplication));
+    self->hostContext_ = std::make_unique<HostApplication>();
 
     auto component = module->createInstance<IComponent>(processorClass.cid);
     if (!component)
         return Error {"cannot create \"" + processorClass.name + "\": " + component.error()};
     self->component_ = owned(*component);
-    if (self->component_->initialize(self->hostContext_) != kResultOk)
+    if (self->component_->initialize(self->hostContext_.get()) != kResultOk)
         return Error {"\"" + processorClass.name + "\" refused initialize"};
     self->componentInitialized_ = true;
 
@@ -73,7 +73,7 @@ Expected<std::unique_ptr<PluginInstance>> PluginInstance::create(std::shared_ptr
                 self->controllerError_ = controller.error();
             } else {
                 IPtr<IEditController> created = owned(*controller);
-                if (created->initialize(self->hostContext_) != kResultOk) {
+                if (created->initialize(self->hostContext_.get()) != kResultOk) {
                     self->controllerError_ = "the controller refused initialize";
                     created->terminate();
                 } else {
@@ -118,7 +118,7 @@ PluginInstance::~PluginInstance()
     if (component_ && componentInitialized_)
         component_->terminate();
     component_ = nullptr;
-    hostContext_ = nullptr;
+    hostContext_.reset();
     module_.reset();
 }
 

@@ -6,7 +6,11 @@
 
 #include "pluginterfaces/gui/iplugview.h"
 
+#include "ui/plugin-bindings/vst3editor.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qz {
 
@@ -39,7 +43,7 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
     if (record.readState(state) != kResultOk)
         return kResultFalse;
     // The processor's own derivation: limited to [0, 1], not-a-number to the
-    // default, Soft Knee to 0 or 1.
+    // default. The parameters limit Soft Knee (2 shows On, -1 Off).
     const ParameterValues values = record.limited();
     IEditController* self = this;
     self->setParamNormalized(kAttack, values.attack);
@@ -83,6 +87,40 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID id, TChar* text
     }
 }
 
-IPlugView* PLUGIN_API PlugController::createView(FIDString /*name*/) { return nullptr; }
+// --- Editor -------------------------------------------------------------
+
+IPlugView* PLUGIN_API PlugController::createView(FIDString name) {
+    if (!name || std::strcmp(name, ViewType::kEditor) != 0)
+        return nullptr;
+    IEditController2* self = this;
+    self->setKnobMode(kLinearMode);
+    try {
+        return new VSTGUI::VST3Editor(this, "view", "plug.uidesc");
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+VSTGUI::IController* PlugController::createSubController(VSTGUI::UTF8StringPtr name,
+                                                         const VSTGUI::IUIDescription* /*description*/,
+                                                         VSTGUI::VST3Editor* /*editor*/) {
+    if (!name || std::strcmp(name, "AboutController") != 0)
+        return nullptr;
+    AboutController* about = nullptr;
+    try {
+        about = new AboutController(this);
+        aboutControllers.push_back(about);
+    } catch (...) {
+        delete about; // its destructor finds nothing to erase
+        return nullptr;
+    }
+    return about;
+}
+
+void PlugController::removeAboutController(AboutController* about) {
+    auto it = std::find(aboutControllers.begin(), aboutControllers.end(), about);
+    if (it != aboutControllers.end())
+        aboutControllers.erase(it);
+}
 
 } // namespace qz

@@ -39,7 +39,6 @@ ParameterValues ParameterValues::limited() const {
     v.threshold = limitedNormalized(threshold, kThreshold);
     v.ratio = limitedNormalized(ratio, kRatio);
     v.outputGain = limitedNormalized(outputGain, kOutputGain);
-    v.softKnee = softKnee < 0 ? 0 : (softKnee > 1 ? 1 : softKnee);
     return v;
 }
 

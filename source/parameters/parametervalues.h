@@ -28,8 +28,9 @@ struct ParameterValues {
     void store(uint32_t id, double value);
 
     // The settings the engine derives from: every normalized value limited to
-    // [0, 1], not-a-number replaced by the parameter's default, Soft Knee
-    // limited to 0 or 1. The record itself keeps what it holds, bit for bit.
+    // [0, 1], not-a-number replaced by the parameter's default. Soft Knee stays
+    // as held (only 1 selects the soft knee). The record itself keeps what it
+    // holds, bit for bit.
     ParameterValues limited() const;
 
     // State record, 60 bytes little-endian from the stream's position.

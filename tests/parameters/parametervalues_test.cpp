@@ -68,7 +68,7 @@ TEST(ParameterValuesLimited, LimitsToRangeAndReplacesNaNByDefault) {
     EXPECT_EQ(l.threshold, 0.5);
     EXPECT_EQ(l.ratio, 1.0);
     EXPECT_EQ(l.outputGain, 0.3);
-    EXPECT_EQ(l.softKnee, 1);
+    EXPECT_EQ(l.softKnee, 2) << "only 1 selects the soft knee";
     EXPECT_TRUE(std::isnan(v.threshold)) << "the record itself keeps what it holds";
 }
 

@@ -12,6 +12,7 @@
 #include "vst3host/parameter_changes.h"
 
 #include <pluginterfaces/base/smartpointer.h>
+#include <public.sdk/source/vst/hosting/hostclasses.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -75,7 +76,9 @@ private:
     PluginInstance() = default;
 
     std::shared_ptr<Module> module_;
-    Steinberg::IPtr<Steinberg::Vst::IHostApplication> hostContext_;
+    // The SDK's HostApplication counts no references (addRef and release
+    // answer 1 and never delete), so it is owned here and deleted last.
+    std::unique_ptr<Steinberg::Vst::HostApplication> hostContext_;
     Steinberg::IPtr<Steinberg::Vst::IComponent> component_;
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor_;
     Steinberg::IPtr<Steinberg::Vst::IEditController> controller_;
