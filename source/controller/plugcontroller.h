@@ -5,9 +5,15 @@
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
+// Editor integration: the delegate base and the about panel's controller.
+#include "editor/plugaboutcontroller.h"
+#include "ui/plugin-bindings/vst3editordelegate.h"
+
+#include <vector>
+
 namespace qz {
 
-class PlugController : public Steinberg::Vst::EditController {
+class PlugController : public Steinberg::Vst::EditController, public VSTGUI::VST3EditorDelegate {
 public:
     // The factory's create function; the object is handed out as its
     // IEditController with one reference.
@@ -40,9 +46,27 @@ public:
                                                         Steinberg::Vst::TChar* text,
                                                         Steinberg::Vst::ParamValue& normalized) override;
 
-    // No editor yet: every name gives no view and the host's knob mode is
-    // left alone. The editor will set the linear knob mode for "editor".
+    // --- Editor ---------------------------------------------------------
+    // "editor" (exactly) sets the linear knob mode and gives a new editor
+    // built from "plug.uidesc" with the template "view"; any other name
+    // gives none and leaves the knob mode alone.
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+
+    // "AboutController" (exactly) gives a new about controller, appended to
+    // the about controller list; any other name gives none.
+    VSTGUI::IController* createSubController(VSTGUI::UTF8StringPtr name, const VSTGUI::IUIDescription* description,
+                                             VSTGUI::VST3Editor* editor) override;
+
+    using AboutController = PlugAboutController<PlugController>;
+    // Called by an about controller that is going away: erases its first
+    // entry, if any.
+    void removeAboutController(AboutController* about);
+    // The about controllers that this controller created and that still
+    // exist, in creation order (not owned).
+    const std::vector<AboutController*>& getAboutControllers() const { return aboutControllers; }
+
+private:
+    std::vector<AboutController*> aboutControllers;
 };
 
 } // namespace qz
