@@ -6,7 +6,9 @@
 #include "ui/lib/controls/cslider.h"
 #include "ui/lib/controls/ctextlabel.h"
 
+#include <cstdio>
 #include <fstream>
+#include <unistd.h>
 
 using namespace VSTGUI;
 
@@ -108,6 +110,25 @@ TEST(Loader, UnknownControlTagNameGivesNoTag) {
     BuiltViews built;
     ASSERT_TRUE(buildViews(built, descriptionText("<view class=\"CKnob\" origin=\"0, 0\" size=\"40, 40\" control-tag=\"Nope\"/>")));
     EXPECT_EQ(first<CKnob>(built.frame.get())->getTag(), -1);
+}
+
+TEST(Loader, HugeOrFakeBitmapsAreLeftOut) {
+    const std::string folder = "/tmp";
+    const std::string name = "qz-editor-test-huge-" + std::to_string(::getpid()) + ".png";
+    {
+        // A PNG header claiming 100000 x 100000 pixels, and nothing after it.
+        const unsigned char header[24] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                          0, 1, 0x86, 0xa0, 0, 1, 0x86, 0xa0};
+        std::ofstream(folder + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(header), sizeof header);
+    }
+    UIDescription description;
+    ASSERT_TRUE(description.parseText(
+        descriptionText("", "<bitmaps><bitmap name=\"huge\" path=\"" + name + "\"/>"
+                            "<bitmap name=\"text\" path=\"plug.uidesc\"/></bitmaps>"),
+        folder));
+    EXPECT_EQ(description.getBitmap("huge"), nullptr);
+    EXPECT_EQ(description.getBitmap("text"), nullptr);
+    std::remove((folder + "/" + name).c_str());
 }
 
 TEST(Loader, MissingFileFails) {

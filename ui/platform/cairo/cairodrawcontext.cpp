@@ -3,6 +3,8 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace VSTGUI {
 
@@ -219,7 +221,31 @@ CPoint CairoBitmap::getSize() const {
             static_cast<CCoord>(cairo_image_surface_get_height(surface_))};
 }
 
+namespace {
+// Reads the image size from the PNG header, so that a huge image is refused
+// before anything is decoded.
+bool pngSizeAcceptable(const std::string& path) {
+    unsigned char header[24];
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    const size_t got = std::fread(header, 1, sizeof header, file);
+    std::fclose(file);
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (got != sizeof header || std::memcmp(header, signature, 8) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0)
+        return false;
+    const auto be32 = [&](int at) {
+        return (uint32_t(header[at]) << 24) | (uint32_t(header[at + 1]) << 16) | (uint32_t(header[at + 2]) << 8)
+               | uint32_t(header[at + 3]);
+    };
+    const uint32_t w = be32(16), h = be32(20);
+    return w > 0 && h > 0 && w <= uint32_t(kMaxBitmapSide) && h <= uint32_t(kMaxBitmapSide);
+}
+} // namespace
+
 std::shared_ptr<IPlatformBitmap> createPlatformBitmapFromPng(const std::string& path) {
+    if (!pngSizeAcceptable(path))
+        return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
