@@ -42,9 +42,9 @@ TEST_F(LifecycleTest, NoStateOfItsOwn) {
     EXPECT_EQ(controller->setState(nullptr), kNotImplemented);
 }
 
-TEST_F(LifecycleTest, NoViewYetAndKnobModeUntouched) {
+TEST_F(LifecycleTest, OtherViewNamesGiveNoViewAndLeaveTheKnobMode) {
     ASSERT_EQ(controller->setKnobMode(kCircularMode), kResultTrue);
-    for (const char* name : {ViewType::kEditor, "Editor", "editor2", ""}) {
+    for (const char* name : {"Editor", "editor2", "editor ", "view", ""}) {
         IPlugView* view = controller->createView(name);
         EXPECT_EQ(view, nullptr) << name;
         if (view)
