@@ -80,7 +80,9 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID id, TChar* text
         ParamValue value = 0.0;
         if (EditController::getParamValueByString(id, text, value) != kResultTrue || std::isnan(value))
             return kResultFalse;
-        normalized = value;
+        // Toggles read the typed number as the normalized value itself, so
+        // "5" or "-3" would leave [0, 1]; limit it as the ranges limit theirs.
+        normalized = std::clamp(value, 0.0, 1.0);
         return kResultTrue;
     } catch (...) {
         return kResultFalse;

@@ -40,8 +40,9 @@ public:
                                                      Steinberg::Vst::ParamValue value) override;
 
     // The SDK's, except that it never throws (the SDK's Linux text
-    // conversion throws on malformed UTF-16), refuses a null text, and
-    // refuses text that reads as not-a-number.
+    // conversion throws on malformed UTF-16), refuses a null text, refuses
+    // text that reads as not-a-number, and limits the value to [0, 1] (a
+    // toggle takes the typed number itself).
     Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id,
                                                         Steinberg::Vst::TChar* text,
                                                         Steinberg::Vst::ParamValue& normalized) override;

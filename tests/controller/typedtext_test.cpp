@@ -64,6 +64,18 @@ TEST_F(TypedTextTest, TextWithoutANumberIsRefusedAndLeavesTheValue) {
     }
 }
 
+TEST_F(TypedTextTest, ToggleNumbersOutsideZeroToOneAreLimited) {
+    // Toggles take the typed number as the normalized value; a host must
+    // still get a value in [0, 1] (found by the typed-text fuzzer).
+    const TypedRow rows[] = {{kSoftKnee, "5", 1.0}, {kBypass, "-3", 0.0}, {kLookAhead, "0.75", 0.75},
+                             {kOverIn, "1e300", 1.0}};
+    for (const TypedRow& row : rows) {
+        ParamValue normalized = -1.0;
+        ASSERT_EQ(typed(row.id, row.text, normalized), kResultTrue) << row.id << " " << row.text;
+        EXPECT_EQ(normalized, row.normalized) << row.id << " " << row.text;
+    }
+}
+
 TEST_F(TypedTextTest, VeryLongText) {
     ParamValue normalized = -1.0;
     // 2000 digits read as infinity, limited to the maximum.
