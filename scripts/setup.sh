@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   juce-modules-source-data
   libexpat1-dev libcairo2-dev libpango1.0-dev libx11-dev libxcb1-dev
+  xvfb libxtst-dev
   libsndfile1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   binutils

@@ -1,0 +1,337 @@
+// The bundle's editor embedded in a real X window, as a Linux host embeds
+// it: our host window is the parent, our PlugFrame hands out our run loop,
+// and XTest plays the user's mouse. Each test runs on its own Xvfb server.
+#include "xvfb_server.h"
+
+#include "vst3host/module.h"
+#include "vst3host/plug_frame.h"
+#include "vst3host/plugin_instance.h"
+#include "vst3host/run_loop.h"
+#include "vst3host/x11_host_window.h"
+
+#include <gtest/gtest.h>
+
+#include <pluginterfaces/gui/iplugview.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+// Xlib last: its macros (Status, None, Bool) would rename names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+using namespace Steinberg;
+using namespace std::chrono_literals;
+using vst3host::ComponentHandler;
+
+namespace qz::testing {
+namespace {
+
+constexpr Vst::ParamID kThreshold = 2;
+constexpr FIDString kX11 = "X11EmbedWindowID";
+
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    int centreX() const { return x + width / 2; }
+    int centreY() const { return y + height / 2; }
+};
+
+// Where the description puts the Threshold slider (a direct child of the
+// root template, so its origin is in window pixels at scale 1).
+PixelRect thresholdSliderRect() {
+    std::ifstream file(std::string(QZ_BUNDLE_PATH) + "/Contents/Resources/plug.uidesc");
+    std::string line;
+    const std::regex origin(R"re(origin="(\d+),\s*(\d+)")re");
+    const std::regex size(R"re(size="(\d+),\s*(\d+)")re");
+    while (std::getline(file, line)) {
+        if (line.find("class=\"CSlider\"") == std::string::npos ||
+            line.find("control-tag=\"Threshold\"") == std::string::npos)
+            continue;
+        std::smatch o, s;
+        if (std::regex_search(line, o, origin) && std::regex_search(line, s, size))
+            return {std::stoi(o[1]), std::stoi(o[2]), std::stoi(s[1]), std::stoi(s[2])};
+    }
+    return {};
+}
+
+// Waits without pumping any run loop (a deadline for failure only).
+template <class Condition>
+bool waitFor(Condition done, std::chrono::milliseconds limit = 3000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class EditorX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        xvfb = XvfbServer::start(why);
+        if (!xvfb)
+            GTEST_SKIP() << why;
+        // The plug-in opens its own connection to the display the host uses.
+        ::setenv("DISPLAY", xvfb->displayName().c_str(), 1);
+
+        auto loaded = vst3host::Module::load(QZ_BUNDLE_PATH);
+        ASSERT_TRUE(loaded) << loaded.error();
+        auto created = vst3host::PluginInstance::create(loaded.value());
+        ASSERT_TRUE(created) << created.error();
+        plugin = std::move(created.value());
+        ASSERT_NE(plugin->controller(), nullptr) << plugin->controllerError();
+        view = owned(plugin->controller()->createView(Vst::ViewType::kEditor));
+        ASSERT_TRUE(view);
+        ASSERT_EQ(view->getSize(&size), kResultTrue);
+
+        auto window = vst3host::X11HostWindow::open(size.getWidth(), size.getHeight(), xvfb->displayName().c_str());
+        ASSERT_TRUE(window) << window.error();
+        host = std::move(window.value());
+        frame.setResizeWindow([this](int w, int h) { return host->resize(w, h); });
+        display = host->display();
+    }
+
+    void TearDown() override {
+        if (view) {
+            view->removed();
+            view->setFrame(nullptr);
+            view = nullptr;
+        }
+        host.reset();
+        plugin.reset();
+    }
+
+    tresult attach() {
+        EXPECT_EQ(view->setFrame(&frame), kResultTrue);
+        return view->attached(host->parentHandle(), kX11);
+    }
+
+    // The host window's pixels, the editor's included (no compositor).
+    std::vector<unsigned long> capture(const PixelRect& r) const {
+        std::vector<unsigned long> pixels;
+        XImage* image = XGetImage(display, host->window(), r.x, r.y, static_cast<unsigned>(r.width),
+                                  static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+        if (!image)
+            return pixels;
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x)
+                pixels.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return pixels;
+    }
+    PixelRect whole() const { return {0, 0, size.getWidth(), size.getHeight()}; }
+
+    // XTest works in screen coordinates.
+    void moveTo(int x, int y) {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, host->window(), DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+        XSync(display, False);
+    }
+    void button(unsigned int number, bool press) {
+        XTestFakeButtonEvent(display, number, press ? True : False, CurrentTime);
+        XSync(display, False);
+    }
+
+    bool sawEdit(ComponentHandler::EditKind kind, Vst::ParamID id) {
+        const auto edits = plugin->componentHandler().edits();
+        return std::any_of(edits.begin(), edits.end(), [&](const auto& e) { return e.kind == kind && e.id == id; });
+    }
+
+    std::unique_ptr<XvfbServer> xvfb;
+    std::unique_ptr<vst3host::PluginInstance> plugin;
+    IPtr<IPlugView> view;
+    ViewRect size;
+    vst3host::RunLoop runLoop;
+    vst3host::PlugFrame frame {&runLoop};
+    std::unique_ptr<vst3host::X11HostWindow> host;
+    Display* display = nullptr;
+};
+
+TEST_F(EditorX11, PaintsRightAwayAndADragOnASliderEditsItsParameter) {
+    const PixelRect slider = thresholdSliderRect();
+    ASSERT_GT(slider.height, 40) << "no Threshold slider in the description";
+    const std::vector<unsigned long> blank = capture(whole());
+
+    ASSERT_EQ(attach(), kResultTrue);
+    EXPECT_EQ(host->childCount(), 1);
+    EXPECT_EQ(runLoop.eventHandlerCount(), 1u);
+    EXPECT_EQ(runLoop.timerCount(), 1u);
+    // The first picture arrives with no event and no run-loop turn.
+    EXPECT_TRUE(waitFor([&] { return capture(whole()) != blank; }));
+
+    runLoop.runFor(50ms);
+    const std::vector<unsigned long> before = capture(slider);
+    const Vst::ParamValue valueBefore = plugin->controller()->getParamNormalized(kThreshold);
+    plugin->componentHandler().clear();
+
+    // Press on the slider and drag upwards, the run loop turning in between.
+    moveTo(slider.centreX(), slider.centreY());
+    button(1, true);
+    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::Begin, kThreshold); }, 3000ms));
+    for (int dy = 8; dy <= 48; dy += 8) {
+        moveTo(slider.centreX(), slider.centreY() - dy);
+        runLoop.runFor(20ms);
+    }
+    button(1, false);
+    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::End, kThreshold); }, 3000ms));
+
+    const auto edits = plugin->componentHandler().edits();
+    ASSERT_FALSE(edits.empty());
+    EXPECT_EQ(edits.front().kind, ComponentHandler::EditKind::Begin);
+    EXPECT_EQ(edits.back().kind, ComponentHandler::EditKind::End);
+    const auto lastPerform = std::find_if(edits.rbegin(), edits.rend(), [](const auto& e) {
+        return e.kind == ComponentHandler::EditKind::Perform && e.id == kThreshold;
+    });
+    ASSERT_NE(lastPerform, edits.rend());
+    EXPECT_GT(lastPerform->value, valueBefore) << "dragging up raises the threshold";
+    EXPECT_DOUBLE_EQ(plugin->controller()->getParamNormalized(kThreshold), lastPerform->value);
+
+    // The slider shows its new value on screen.
+    EXPECT_TRUE(runLoop.runUntil([&] { return capture(slider) != before; }, 3000ms));
+
+    EXPECT_EQ(view->removed(), kResultTrue);
+    EXPECT_EQ(runLoop.eventHandlerCount(), 0u);
+    EXPECT_EQ(runLoop.timerCount(), 0u);
+    EXPECT_TRUE(waitFor([&] { return host->childCount() == 0; }));
+}
+
+TEST_F(EditorX11, WheelOverASliderEditsIt) {
+    const PixelRect slider = thresholdSliderRect();
+    ASSERT_GT(slider.height, 0);
+    ASSERT_EQ(attach(), kResultTrue);
+    runLoop.runFor(50ms);
+    const Vst::ParamValue valueBefore = plugin->controller()->getParamNormalized(kThreshold);
+    plugin->componentHandler().clear();
+    moveTo(slider.centreX(), slider.centreY());
+    button(4, true); // away from the user
+    button(4, false);
+    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::Perform, kThreshold); }, 3000ms));
+    EXPECT_GT(plugin->controller()->getParamNormalized(kThreshold), valueBefore);
+}
+
+TEST_F(EditorX11, AHostWithoutARunLoopIsRefused) {
+    vst3host::PlugFrame withoutRunLoop;
+    ASSERT_EQ(view->setFrame(&withoutRunLoop), kResultTrue);
+    EXPECT_EQ(view->attached(host->parentHandle(), kX11), kResultFalse);
+    XSync(display, False);
+    EXPECT_EQ(host->childCount(), 0);
+    EXPECT_EQ(view->removed(), kResultFalse);
+    view->setFrame(nullptr);
+}
+
+TEST_F(EditorX11, AParentThatDoesNotExistIsRefusedAndLeavesNothingRegistered) {
+    ASSERT_EQ(view->setFrame(&frame), kResultTrue);
+    // Ids of a client the server never had.
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t {0x1fe00001}), kX11), kResultFalse);
+    EXPECT_EQ(runLoop.eventHandlerCount(), 0u);
+    EXPECT_EQ(runLoop.timerCount(), 0u);
+    // The editor is still fit for a real window afterwards.
+    EXPECT_EQ(view->attached(host->parentHandle(), kX11), kResultTrue);
+    EXPECT_EQ(view->removed(), kResultTrue);
+}
+
+TEST_F(EditorX11, AttachTwiceRemoveTwiceAndEmptySizesHaveDefinedAnswers) {
+    EXPECT_EQ(view->removed(), kResultFalse) << "removed without attached";
+    ViewRect empty(0, 0, 0, 0);
+    EXPECT_NE(view->onSize(&empty), kResultTrue);
+
+    ASSERT_EQ(attach(), kResultTrue);
+    EXPECT_EQ(view->attached(host->parentHandle(), kX11), kResultFalse) << "second attach";
+    EXPECT_EQ(host->childCount(), 1);
+    EXPECT_EQ(runLoop.eventHandlerCount(), 1u);
+    EXPECT_EQ(runLoop.timerCount(), 1u);
+
+    EXPECT_NE(view->onSize(&empty), kResultTrue);
+    ViewRect current;
+    ASSERT_EQ(view->getSize(&current), kResultTrue);
+    EXPECT_GT(current.getWidth(), 0);
+    EXPECT_GT(current.getHeight(), 0);
+    runLoop.runFor(50ms);
+
+    EXPECT_EQ(view->removed(), kResultTrue);
+    EXPECT_EQ(view->removed(), kResultFalse);
+    EXPECT_EQ(runLoop.eventHandlerCount(), 0u);
+    EXPECT_EQ(runLoop.timerCount(), 0u);
+
+    // And it attaches again after all that.
+    EXPECT_EQ(view->attached(host->parentHandle(), kX11), kResultTrue);
+    runLoop.runFor(50ms);
+    EXPECT_EQ(view->removed(), kResultTrue);
+}
+
+// A host that keeps the handlers it was given and calls them after the
+// editor has gone: the calls must land nowhere.
+class KeepingRunLoop final : public Linux::IRunLoop {
+public:
+    explicit KeepingRunLoop(vst3host::RunLoop& inner) : inner_(inner) {}
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override {
+        events_.emplace_back(handler);
+        fds_.push_back(fd);
+        return inner_.registerEventHandler(handler, fd);
+    }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override {
+        return inner_.unregisterEventHandler(handler);
+    }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override {
+        timers_.emplace_back(handler);
+        return inner_.registerTimer(handler, ms);
+    }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override {
+        return inner_.unregisterTimer(handler);
+    }
+    void callEverything() {
+        for (size_t i = 0; i < events_.size(); ++i)
+            events_[i]->onFDIsSet(fds_[i]);
+        for (auto& timer : timers_)
+            timer->onTimer();
+    }
+    size_t kept() const { return events_.size() + timers_.size(); }
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+        if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = static_cast<Linux::IRunLoop*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    vst3host::RunLoop& inner_;
+    std::vector<IPtr<Linux::IEventHandler>> events_;
+    std::vector<int> fds_;
+    std::vector<IPtr<Linux::ITimerHandler>> timers_;
+};
+
+TEST_F(EditorX11, HandlersCalledAfterRemovedDoNothing) {
+    KeepingRunLoop keeping(runLoop);
+    vst3host::PlugFrame keepingFrame(&keeping);
+    ASSERT_EQ(view->setFrame(&keepingFrame), kResultTrue);
+    ASSERT_EQ(view->attached(host->parentHandle(), kX11), kResultTrue);
+    runLoop.runFor(50ms);
+    ASSERT_EQ(keeping.kept(), 2u);
+    ASSERT_EQ(view->removed(), kResultTrue);
+    EXPECT_EQ(runLoop.eventHandlerCount(), 0u);
+    EXPECT_EQ(runLoop.timerCount(), 0u);
+    keeping.callEverything();
+    view->setFrame(nullptr);
+    view = nullptr; // the editor is gone entirely
+    keeping.callEverything();
+}
+
+} // namespace
+} // namespace qz::testing
