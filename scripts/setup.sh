@@ -11,6 +11,7 @@ packages=(
   libsndfile1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   binutils
+  clang libclang-rt-14-dev   # the fuzz targets (scripts/fuzz.sh)
 )
 
 missing=()
