@@ -159,6 +159,7 @@ private:
     void onButtonRelease(const xcb_button_release_event_t& event);
     void onMotion(const xcb_motion_notify_event_t& event);
     void cancelDrag();
+    bool isViewable();
     void copyToWindow(int x, int y, int width, int height);
     bool ensureBackBuffer();
     void releaseBackBuffer();
@@ -178,6 +179,10 @@ private:
     xcb_gcontext_t gc_ {XCB_NONE};
     xcb_pixmap_t backBuffer_ {XCB_NONE};
     cairo_surface_t* backSurface_ {nullptr};
+    // cairo keeps a device per xcb connection, found again by the
+    // connection's address; it must be finished before the connection
+    // closes, or the next connection at that address meets stale data.
+    cairo_device_t* cairoDevice_ {nullptr};
     int width_ {1};
     int height_ {1};
     int bufferWidth_ {0};
@@ -295,6 +300,10 @@ X11PlatformFrame::~X11PlatformFrame() {
         client_ = nullptr;
     }
     releaseBackBuffer();
+    if (cairoDevice_) {
+        cairo_device_finish(cairoDevice_);
+        cairo_device_destroy(cairoDevice_);
+    }
     if (connection_) {
         if (!xcb_connection_has_error(connection_)) {
             if (gc_ != XCB_NONE)
@@ -400,9 +409,11 @@ void X11PlatformFrame::handleEvent(const xcb_generic_event_t& event) {
         break;
     case XCB_LEAVE_NOTIFY: {
         // Leaving in the middle of a drag is normal (the press grabbed the
-        // pointer); leaving because someone else grabbed it ends the drag.
+        // pointer). A grab starting or ending while the button is still
+        // held ends the drag, and so does the window becoming unviewable
+        // (the host hid it): its grab is gone and no release will come.
         const auto& leave = reinterpret_cast<const xcb_leave_notify_event_t&>(event);
-        if (leave.mode == XCB_NOTIFY_MODE_GRAB)
+        if (dragging_ && (leave.mode != XCB_NOTIFY_MODE_NORMAL || !isViewable()))
             cancelDrag();
         break;
     }
@@ -449,6 +460,8 @@ void X11PlatformFrame::onButtonPress(const xcb_button_press_event_t& event) {
     lastPressX_ = event.event_x;
     lastPressY_ = event.event_y;
 
+    if (dragging_ && !(heldButtonsOf(event.state) & dragButton_))
+        cancelDrag(); // its release went elsewhere
     if (dragging_)
         return; // a second button while one is held
     if (callback_.platformOnMouseDown(where, CButtonState(state)) == kMouseEventHandled) {
@@ -466,8 +479,18 @@ void X11PlatformFrame::onButtonRelease(const xcb_button_release_event_t& event) 
 }
 
 void X11PlatformFrame::onMotion(const xcb_motion_notify_event_t& event) {
+    if (dragging_ && !(heldButtonsOf(event.state) & dragButton_)) {
+        cancelDrag(); // its release went elsewhere
+        return;
+    }
     callback_.platformOnMouseMoved(CPoint(event.event_x, event.event_y),
                                    CButtonState(heldButtonsOf(event.state) | modifiersOf(event.state)));
+}
+
+bool X11PlatformFrame::isViewable() {
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window_), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 void X11PlatformFrame::cancelDrag() {
@@ -491,6 +514,8 @@ bool X11PlatformFrame::ensureBackBuffer() {
         releaseBackBuffer();
         return false;
     }
+    if (!cairoDevice_)
+        cairoDevice_ = cairo_device_reference(cairo_surface_get_device(backSurface_));
     bufferWidth_ = width_;
     bufferHeight_ = height_;
     dirty_ = CRect(0, 0, width_, height_);

@@ -1,0 +1,399 @@
+// The X11 platform frame on its own, with a small recording callback in
+// place of the editor: the window it opens, how it paints, what it makes of
+// the mouse, and that it leaves nothing behind.
+#include "xvfb_server.h"
+
+#include "ui/lib/cdrawcontext.h"
+#include "ui/platform/iplatformframe.h"
+#include "vst3host/plug_frame.h"
+#include "vst3host/run_loop.h"
+#include "vst3host/x11_host_window.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+// Xlib last: its macros (Status, None, Bool) would rename names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+
+using namespace VSTGUI;
+using namespace std::chrono_literals;
+
+namespace qz::testing {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+
+struct MouseEvent {
+    enum Kind { Down, Moved, Up, Wheel, Cancel } kind;
+    CPoint where;
+    uint32_t buttons;
+    float distance;
+};
+
+class RecordingCallback final : public IPlatformFrameCallback {
+public:
+    void platformDrawRect(CDrawContext& context, const CRect& updateRect) override {
+        draws.push_back(updateRect);
+        context.setFillColor(fill);
+        context.drawRect(updateRect, kDrawFilled);
+    }
+    CMouseEventResult platformOnMouseDown(CPoint where, const CButtonState& buttons) override {
+        mouse.push_back({MouseEvent::Down, where, buttons.getButtonState(), 0});
+        return kMouseEventHandled;
+    }
+    CMouseEventResult platformOnMouseMoved(CPoint where, const CButtonState& buttons) override {
+        mouse.push_back({MouseEvent::Moved, where, buttons.getButtonState(), 0});
+        return kMouseEventHandled;
+    }
+    CMouseEventResult platformOnMouseUp(CPoint where, const CButtonState& buttons) override {
+        mouse.push_back({MouseEvent::Up, where, buttons.getButtonState(), 0});
+        return kMouseEventHandled;
+    }
+    bool platformOnMouseWheel(CPoint where, float distance, const CButtonState& buttons) override {
+        mouse.push_back({MouseEvent::Wheel, where, buttons.getButtonState(), distance});
+        return true;
+    }
+    void platformOnMouseCancel() override { mouse.push_back({MouseEvent::Cancel, {}, 0, 0}); }
+    void platformOnTimer() override { ++ticks; }
+
+    const MouseEvent* last(MouseEvent::Kind kind) const {
+        for (auto it = mouse.rbegin(); it != mouse.rend(); ++it)
+            if (it->kind == kind)
+                return &*it;
+        return nullptr;
+    }
+
+    CColor fill {200, 40, 40};
+    std::vector<CRect> draws;
+    std::vector<MouseEvent> mouse;
+    int ticks = 0;
+};
+
+template <class Condition>
+bool waitFor(Condition done, std::chrono::milliseconds limit = 3000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class X11PlatformFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        xvfb = XvfbServer::start(why);
+        if (!xvfb)
+            GTEST_SKIP() << why;
+        ::setenv("DISPLAY", xvfb->displayName().c_str(), 1);
+        auto window = vst3host::X11HostWindow::open(kWidth, kHeight, xvfb->displayName().c_str());
+        ASSERT_TRUE(window) << window.error();
+        host = std::move(window.value());
+        display = host->display();
+    }
+
+    std::unique_ptr<IPlatformFrame> open(Steinberg::IPlugFrame* plugFrame, void* parent) {
+        PlatformFrameConfig config;
+        config.parent = parent;
+        config.plugFrame = plugFrame;
+        config.size = CRect(0, 0, kWidth, kHeight);
+        return createPlatformFrame(callback, config);
+    }
+    std::unique_ptr<IPlatformFrame> open() { return open(&frame, host->parentHandle()); }
+
+    Window child() const {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, host->window(), &root, &parent, &children, &count);
+        const Window first = count ? children[0] : 0;
+        if (children)
+            XFree(children);
+        return first;
+    }
+    unsigned long pixel(int x, int y) const {
+        XImage* image = XGetImage(display, host->window(), x, y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long value = image ? XGetPixel(image, 0, 0) : 0;
+        if (image)
+            XDestroyImage(image);
+        return value;
+    }
+    void moveTo(int x, int y) {
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime); // host window sits at 0, 0
+        XSync(display, False);
+    }
+    void button(unsigned number, bool press) {
+        XTestFakeButtonEvent(display, number, press ? True : False, CurrentTime);
+        XSync(display, False);
+    }
+    void key(KeySym symbol, bool press) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), press ? True : False, CurrentTime);
+        XSync(display, False);
+    }
+    bool pumpUntilMouse(size_t count) {
+        return runLoop.runUntil([&] { return callback.mouse.size() >= count; }, 3000ms);
+    }
+
+    std::unique_ptr<XvfbServer> xvfb;
+    std::unique_ptr<vst3host::X11HostWindow> host;
+    Display* display = nullptr;
+    vst3host::RunLoop runLoop;
+    vst3host::PlugFrame frame {&runLoop};
+    RecordingCallback callback;
+};
+
+TEST_F(X11PlatformFrame, OpensAMappedXEmbedChildAndPaintsItAtOnce) {
+    auto platform = open();
+    ASSERT_NE(platform, nullptr);
+    const Window window = child();
+    ASSERT_NE(window, 0u);
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom info = XInternAtom(display, "_XEMBED_INFO", False);
+    ASSERT_EQ(XGetWindowProperty(display, window, info, 0, 2, False, AnyPropertyType, &type, &format, &count, &after,
+                                 &data),
+              Success);
+    ASSERT_EQ(count, 2u);
+    const auto* words = reinterpret_cast<const long*>(data);
+    EXPECT_EQ(words[0], 0) << "XEmbed version";
+    EXPECT_EQ(words[1] & 1, 1) << "XEMBED_MAPPED";
+    XFree(data);
+
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(display, window, &attributes);
+    EXPECT_EQ(attributes.width, kWidth);
+    EXPECT_EQ(attributes.height, kHeight);
+    EXPECT_EQ(attributes.map_state, IsViewable);
+
+    ASSERT_EQ(callback.draws.size(), 1u) << "painted while opening";
+    EXPECT_EQ(callback.draws[0], CRect(0, 0, kWidth, kHeight));
+    const unsigned long white = WhitePixel(display, DefaultScreen(display));
+    EXPECT_TRUE(waitFor([&] { return pixel(kWidth / 2, kHeight / 2) != white; }));
+}
+
+TEST_F(X11PlatformFrame, InvalidRectsCoalesceIntoOneLaterPaint) {
+    auto platform = open();
+    ASSERT_NE(platform, nullptr);
+    callback.draws.clear();
+    platform->invalidRect(CRect(10, 10, 20, 20));
+    platform->invalidRect(CRect(50.5, 30, 60, 40.2));
+    platform->invalidRect(CRect(-5, 300, 5, 400)); // wholly outside: ignored
+    EXPECT_TRUE(callback.draws.empty()) << "nothing paints from within invalidRect";
+    ASSERT_TRUE(runLoop.runUntil([&] { return !callback.draws.empty(); }, 3000ms));
+    EXPECT_EQ(callback.draws.size(), 1u);
+    EXPECT_EQ(callback.draws[0], CRect(10, 10, 60, 41));
+    const int ticks = callback.ticks;
+    runLoop.runUntil([&] { return callback.ticks >= ticks + 3; }, 3000ms);
+    EXPECT_EQ(callback.draws.size(), 1u) << "nothing dirty, nothing painted";
+}
+
+TEST_F(X11PlatformFrame, ExposeIsAnsweredFromTheBackBufferWithoutRepainting) {
+    auto platform = open();
+    ASSERT_NE(platform, nullptr);
+    runLoop.runFor(40ms);
+    callback.draws.clear();
+    XClearArea(display, child(), 0, 0, 0, 0, True); // asks for an Expose of the whole window
+    XSync(display, False);
+    runLoop.runFor(60ms);
+    EXPECT_TRUE(callback.draws.empty());
+}
+
+TEST_F(X11PlatformFrame, MouseButtonsWheelAndModifiersReachTheCallback) {
+    auto platform = open();
+    ASSERT_NE(platform, nullptr);
+    moveTo(40, 50);
+    key(XK_Shift_L, true);
+    button(1, true);
+    ASSERT_TRUE(pumpUntilMouse(1));
+    key(XK_Shift_L, false);
+    moveTo(45, 60);
+    button(1, false);
+    runLoop.runUntil([&] { return callback.last(MouseEvent::Up) != nullptr; }, 3000ms);
+
+    const MouseEvent* down = callback.last(MouseEvent::Down);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(down->where, CPoint(40, 50));
+    EXPECT_EQ(down->buttons, uint32_t {kLButton | kShift});
+    const MouseEvent* moved = callback.last(MouseEvent::Moved);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->where, CPoint(45, 60));
+    EXPECT_EQ(moved->buttons, uint32_t {kLButton});
+    const MouseEvent* up = callback.last(MouseEvent::Up);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->buttons & kLButton, uint32_t {kLButton});
+
+    struct Row {
+        KeySym modifier;
+        unsigned button;
+        MouseEvent::Kind kind;
+        uint32_t buttons;
+        float distance;
+    };
+    const Row rows[] = {
+        {XK_Control_L, 3, MouseEvent::Down, kRButton | kControl, 0},
+        {XK_Alt_L, 1, MouseEvent::Down, kLButton | kAlt, 0},
+        {0, 2, MouseEvent::Down, kMButton, 0},
+        {0, 4, MouseEvent::Wheel, 0, 1.0f},
+        {XK_Shift_L, 5, MouseEvent::Wheel, kShift, -1.0f},
+    };
+    for (const Row& row : rows) {
+        callback.mouse.clear();
+        if (row.modifier)
+            key(row.modifier, true);
+        button(row.button, true);
+        button(row.button, false);
+        if (row.modifier)
+            key(row.modifier, false);
+        ASSERT_TRUE(runLoop.runUntil([&] { return callback.last(row.kind) != nullptr; }, 3000ms)) << row.button;
+        runLoop.runFor(20ms);
+        const MouseEvent* event = callback.last(row.kind);
+        EXPECT_EQ(event->buttons & ~uint32_t {kDoubleClick}, row.buttons) << "button " << row.button;
+        EXPECT_EQ(event->distance, row.distance) << "button " << row.button;
+        EXPECT_EQ(callback.last(MouseEvent::Cancel), nullptr);
+    }
+}
+
+TEST_F(X11PlatformFrame, TwoQuickClicksMakeADoubleClick) {
+    auto platform = open();
+    ASSERT_NE(platform, nullptr);
+    moveTo(100, 100);
+    for (int i = 0; i < 2; ++i) {
+        button(1, true);
+        button(1, false);
+    }
+    std::vector<uint32_t> downs;
+    ASSERT_TRUE(runLoop.runUntil(
+        [&] {
+            downs.clear();
+            for (const MouseEvent& e : callback.mouse)
+                if (e.kind == MouseEvent::Down)
+                    downs.push_back(e.buttons);
+            return downs.size() >= 2;
+        },
+        3000ms));
+    EXPECT_FALSE(CButtonState(downs[0]).isDoubleClick());
+    EXPECT_TRUE(CButtonState(downs[1]).isDoubleClick());
+}
+
+TEST_F(X11PlatformFrame, HidingTheWindowDuringADragCancelsIt) {
+    auto platform = open();
+    ASSERT_NE(platform, nullptr);
+    moveTo(60, 60);
+    button(1, true);
+    ASSERT_TRUE(runLoop.runUntil([&] { return callback.last(MouseEvent::Down) != nullptr; }, 3000ms));
+    // The host hides its window under the held button: the press's grab ends.
+    XUnmapWindow(display, host->window());
+    XSync(display, False);
+    EXPECT_TRUE(runLoop.runUntil([&] { return callback.last(MouseEvent::Cancel) != nullptr; }, 3000ms));
+    button(1, false);
+    runLoop.runFor(40ms);
+    EXPECT_EQ(callback.last(MouseEvent::Up), nullptr) << "the cancelled drag hears no release";
+}
+
+TEST_F(X11PlatformFrame, AReleaseOutsideTheWindowEndsTheDragNormally) {
+    auto platform = open();
+    ASSERT_NE(platform, nullptr);
+    moveTo(60, 60);
+    button(1, true);
+    ASSERT_TRUE(runLoop.runUntil([&] { return callback.last(MouseEvent::Down) != nullptr; }, 3000ms));
+    moveTo(kWidth + 100, kHeight + 100); // outside the host window too
+    button(1, false);
+    ASSERT_TRUE(runLoop.runUntil([&] { return callback.last(MouseEvent::Up) != nullptr; }, 3000ms));
+    EXPECT_EQ(callback.last(MouseEvent::Up)->where, CPoint(kWidth + 100, kHeight + 100));
+    runLoop.runFor(40ms);
+    EXPECT_EQ(callback.last(MouseEvent::Cancel), nullptr);
+}
+
+TEST_F(X11PlatformFrame, SetSizeResizesTheWindowAndEmptySizesAreClamped) {
+    auto platform = open();
+    ASSERT_NE(platform, nullptr);
+    const Window window = child();
+    callback.draws.clear();
+    platform->setSize(CRect(0, 0, 200, 120));
+    ASSERT_TRUE(runLoop.runUntil([&] { return !callback.draws.empty(); }, 3000ms));
+    EXPECT_EQ(callback.draws.back(), CRect(0, 0, 200, 120));
+    XWindowAttributes attributes {};
+    XGetWindowAttributes(display, window, &attributes);
+    EXPECT_EQ(attributes.width, 200);
+    EXPECT_EQ(attributes.height, 120);
+
+    platform->setSize(CRect(0, 0, 0, 0));
+    platform->setSize(CRect(0, 0, -5, 1e12));
+    runLoop.runFor(40ms);
+    XGetWindowAttributes(display, window, &attributes);
+    EXPECT_GE(attributes.width, 1);
+    EXPECT_GE(attributes.height, 1);
+}
+
+TEST_F(X11PlatformFrame, DestroyingItUndoesEverythingAndCallsNothingMore) {
+    auto platform = open();
+    ASSERT_NE(platform, nullptr);
+    EXPECT_EQ(runLoop.eventHandlerCount(), 1u);
+    EXPECT_EQ(runLoop.timerCount(), 1u);
+    runLoop.runFor(40ms);
+    platform->invalidRect(CRect(0, 0, 10, 10));
+    platform.reset();
+    EXPECT_EQ(runLoop.eventHandlerCount(), 0u);
+    EXPECT_EQ(runLoop.timerCount(), 0u);
+    EXPECT_TRUE(waitFor([&] { return child() == 0; }));
+    const auto draws = callback.draws.size();
+    const int ticks = callback.ticks;
+    runLoop.runFor(40ms);
+    EXPECT_EQ(callback.draws.size(), draws);
+    EXPECT_EQ(callback.ticks, ticks);
+}
+
+TEST_F(X11PlatformFrame, RefusesWithoutARunLoopOrAUsableParent) {
+    vst3host::PlugFrame withoutRunLoop;
+    EXPECT_EQ(open(&withoutRunLoop, host->parentHandle()), nullptr);
+    EXPECT_EQ(open(&frame, reinterpret_cast<void*>(uintptr_t {0x1fe00001})), nullptr);
+    EXPECT_EQ(open(&frame, nullptr), nullptr);
+    EXPECT_EQ(open(nullptr, host->parentHandle()), nullptr);
+    EXPECT_EQ(runLoop.eventHandlerCount(), 0u);
+    EXPECT_EQ(runLoop.timerCount(), 0u);
+    XSync(display, False);
+    EXPECT_EQ(child(), 0u);
+    EXPECT_TRUE(callback.draws.empty());
+}
+
+TEST_F(X11PlatformFrame, RefusesWhenTheRunLoopRefuses) {
+    struct RefusingRunLoop final : Steinberg::Linux::IRunLoop {
+        Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler*, int) override {
+            return Steinberg::kResultFalse;
+        }
+        Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler*) override {
+            return Steinberg::kResultFalse;
+        }
+        Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler*, Steinberg::Linux::TimerInterval) override {
+            return Steinberg::kResultFalse;
+        }
+        Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler*) override {
+            return Steinberg::kResultFalse;
+        }
+        Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override {
+            *obj = this;
+            return Steinberg::kResultOk;
+        }
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    } refusing;
+    vst3host::PlugFrame refusingFrame(&refusing);
+    EXPECT_EQ(open(&refusingFrame, host->parentHandle()), nullptr);
+    EXPECT_TRUE(waitFor([&] { return child() == 0; }));
+}
+
+} // namespace
+} // namespace qz::testing
