@@ -15,6 +15,7 @@
 #include "pluginterfaces/gui/iplugview.h"
 
 #include <cairo-xcb.h>
+#include <dlfcn.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -571,6 +572,23 @@ void X11PlatformFrame::copyToWindow(int x, int y, int width, int height) {
     xcb_flush(connection_);
 }
 
+// Text drawing brings in pango, whose GLib types can never be unregistered
+// while GLib itself stays loaded. If a host closed our module, pango would
+// be unloaded with it, and the next load would hang registering those types
+// again. So once a window exists, the module that holds this code stays.
+void keepModuleLoaded() {
+    static const bool pinned = [] {
+        Dl_info info {};
+        if (!dladdr(reinterpret_cast<void*>(&keepModuleLoaded), &info) || !info.dli_fname)
+            return false;
+        void* handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        if (handle)
+            dlclose(handle); // drops the count taken here; NODELETE stays
+        return handle != nullptr;
+    }();
+    (void)pinned;
+}
+
 } // namespace
 
 std::unique_ptr<IPlatformFrame> createPlatformFrame(IPlatformFrameCallback& callback,
@@ -582,6 +600,7 @@ std::unique_ptr<IPlatformFrame> createPlatformFrame(IPlatformFrameCallback& call
     if (config.plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) != kResultOk ||
         !runLoop)
         return nullptr;
+    keepModuleLoaded();
     const auto parent = static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(config.parent));
     auto frame = std::make_unique<X11PlatformFrame>(callback, owned(runLoop));
     if (!frame->open(parent, config.size))
