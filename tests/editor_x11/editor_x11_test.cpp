@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
 #include <algorithm>
 #include <chrono>
@@ -205,6 +206,47 @@ TEST_F(EditorX11, PaintsRightAwayAndADragOnASliderEditsItsParameter) {
     EXPECT_EQ(runLoop.eventHandlerCount(), 0u);
     EXPECT_EQ(runLoop.timerCount(), 0u);
     EXPECT_TRUE(waitFor([&] { return host->childCount() == 0; }));
+}
+
+TEST_F(EditorX11, ContentScaleResizesTheWindowAndTheMouseFollows) {
+    const PixelRect slider = thresholdSliderRect();
+    ASSERT_GT(slider.height, 40);
+    ASSERT_EQ(attach(), kResultTrue);
+    FUnknownPtr<IPlugViewContentScaleSupport> scaling(view);
+    ASSERT_TRUE(scaling);
+    ASSERT_EQ(scaling->setContentScaleFactor(2.0), kResultTrue);
+    EXPECT_GE(frame.resizeRequests(), 1);
+    ViewRect scaled;
+    ASSERT_EQ(view->getSize(&scaled), kResultTrue);
+    EXPECT_EQ(scaled.getWidth(), 2 * size.getWidth());
+    EXPECT_EQ(scaled.getHeight(), 2 * size.getHeight());
+
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, host->window(), &root, &parent, &children, &count);
+    ASSERT_EQ(count, 1u);
+    XWindowAttributes attributes {};
+    EXPECT_TRUE(runLoop.runUntil(
+        [&] {
+            XGetWindowAttributes(display, children[0], &attributes);
+            return attributes.width == scaled.getWidth() && attributes.height == scaled.getHeight();
+        },
+        3000ms));
+    XFree(children);
+    runLoop.runFor(50ms);
+
+    // The slider now sits at twice its description coordinates.
+    const Vst::ParamValue valueBefore = plugin->controller()->getParamNormalized(kThreshold);
+    plugin->componentHandler().clear();
+    moveTo(2 * slider.centreX(), 2 * slider.centreY());
+    button(1, true);
+    for (int dy = 16; dy <= 96; dy += 16) {
+        moveTo(2 * slider.centreX(), 2 * slider.centreY() - dy);
+        runLoop.runFor(20ms);
+    }
+    button(1, false);
+    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::End, kThreshold); }, 3000ms));
+    EXPECT_GT(plugin->controller()->getParamNormalized(kThreshold), valueBefore);
 }
 
 TEST_F(EditorX11, WheelOverASliderEditsIt) {
