@@ -2,10 +2,10 @@
 
 #include "vst3host/string_convert.h"
 
+#include "module_library.h"
+
 #include <pluginterfaces/base/funknown.h>
 #include <pluginterfaces/base/smartpointer.h>
-
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,11 +19,10 @@ using namespace Steinberg;
 
 namespace {
 
-using ModuleEntryFunc = bool (*)(void*);
-using ModuleExitFunc = bool (*)();
 using GetFactoryFunc = IPluginFactory* (*)();
 
-constexpr const char* kPlatformFolder = "x86_64-linux";
+using module_library::kExtension;
+using module_library::kPlatformFolder;
 
 } // namespace
 
@@ -53,13 +52,13 @@ Expected<std::string> Module::findLibrary(const std::string& path)
     fs::path stem = p.filename();
     if (stem.empty())
         stem = p.parent_path().filename();
-    const fs::path expected = platform / (stem.stem().string() + ".so");
+    const fs::path expected = platform / (stem.stem().string() + kExtension);
     if (fs::is_regular_file(expected, ec))
         return expected.string();
-    // Bundles renamed after building keep their original .so name.
+    // Bundles renamed after building keep their original library name.
     if (fs::is_directory(platform, ec)) {
         for (const auto& entry : fs::directory_iterator(platform, ec)) {
-            if (entry.path().extension() == ".so")
+            if (entry.path().extension() == kExtension && fs::is_regular_file(entry.path(), ec))
                 return entry.path().string();
         }
     }
@@ -74,18 +73,17 @@ Expected<std::shared_ptr<Module>> Module::load(const std::string& path)
 
     std::shared_ptr<Module> module(new Module);
     module->libraryPath_ = *library;
-    dlerror();
-    module->handle_ = dlopen(module->libraryPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module->handle_) {
-        const char* why = dlerror();
-        return Error {"cannot load " + module->libraryPath_ + ": " + (why ? why : "unknown error")};
-    }
+    std::string why;
+    module->handle_ = module_library::open(module->libraryPath_, why);
+    if (!module->handle_)
+        return Error {"cannot load " + module->libraryPath_ + ": " + why};
 
-    auto entry = reinterpret_cast<ModuleEntryFunc>(module->symbol("ModuleEntry"));
+    const std::string entryName = module_library::kEntryName;
+    void* entry = module->symbol(module_library::kEntryName);
     if (!entry)
-        return Error {module->libraryPath_ + " does not export ModuleEntry"};
-    if (!entry(module->handle_))
-        return Error {"ModuleEntry of " + module->libraryPath_ + " failed"};
+        return Error {module->libraryPath_ + " does not export " + entryName};
+    if (!module_library::callEntry(entry, module->handle_))
+        return Error {entryName + " of " + module->libraryPath_ + " failed"};
     module->entered_ = true;
 
     auto getFactory = reinterpret_cast<GetFactoryFunc>(module->symbol("GetPluginFactory"));
@@ -103,16 +101,15 @@ Module::~Module()
         factory_->release();
     factory_ = nullptr;
     if (entered_) {
-        if (auto exitFunc = reinterpret_cast<ModuleExitFunc>(symbol("ModuleExit")))
-            exitFunc();
+        if (void* exitFunction = symbol(module_library::kExitName))
+            module_library::callExit(exitFunction);
     }
-    if (handle_)
-        dlclose(handle_);
+    module_library::close(handle_);
 }
 
 void* Module::symbol(const char* name) const
 {
-    return handle_ ? dlsym(handle_, name) : nullptr;
+    return module_library::symbol(handle_, name);
 }
 
 FactoryInfo Module::factoryInfo() const

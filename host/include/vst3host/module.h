@@ -43,8 +43,8 @@ std::string cidToString(const Steinberg::TUID cid);
 
 class Module {
 public:
-    // path: a .vst3 bundle folder (Contents/x86_64-linux/<name>.so is used)
-    // or the shared object itself.
+    // path: a .vst3 bundle folder (Contents/x86_64-linux/<name>.so is used,
+    // Contents/x86_64-win/<name>.vst3 on Windows) or the library itself.
     static Expected<std::shared_ptr<Module>> load(const std::string& path);
 
     // The shared object a bundle path stands for, without loading it.
