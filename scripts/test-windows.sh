@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The Windows checks: cross-builds the Windows bundle, our host library and
+# the Windows tests with MinGW-w64 (build-win), runs them under Wine
+# (headless, quiet, with the build's own Wine prefix), then builds the Linux
+# side's Windows checks in the Linux tree (build) and runs them: the module
+# file read from outside (exports, version resource, manifest) and the two
+# bundles compared on the same input.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup-windows.sh
+
+windows_build=${QZ_WINDOWS_BUILD:-build-win}
+linux_build=${QZ_LINUX_BUILD:-build}
+jobs=$(nproc)
+
+cmake -S . -B "$windows_build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+cmake --build "$windows_build" -j"$jobs"
+
+wine=$(sed -n 's/^QZ_WINE64:FILEPATH=//p' "$windows_build/CMakeCache.txt")
+export WINEDEBUG=-all WINEPREFIX="$PWD/$windows_build/wineprefix" WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
+# One Wine server for the whole run (each test is a Wine process of its
+# own); the prefix is made once, before tests start in parallel.
+"$wine" wineboot -i >/dev/null 2>&1
+wineserver="$(dirname "$wine")/wineserver"
+"$wineserver" -p
+trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+
+ctest --test-dir "$windows_build" --output-on-failure -j"$jobs"
+
+cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DQZ_WINDOWS_BUILD_DIR="$PWD/$windows_build"
+cmake --build "$linux_build" -j"$jobs" --target windows_module_file_tests windows_equivalence_tests
+status=0
+ctest --test-dir "$linux_build" -L windows --output-on-failure -j"$jobs" || status=$?
+# The Linux tree goes back to checking itself only.
+cmake -S . -B "$linux_build" -DQZ_WINDOWS_BUILD_DIR= >/dev/null
+exit $status
