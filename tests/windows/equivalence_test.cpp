@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,8 @@ const Setting kSettings[] = {
     {"bypass", 64, 512, "2=0.1 3=0.9 12=1"},
 };
 
+void PrintTo(const Setting& s, std::ostream* os) { *os << s.name; }
+
 class Equivalence : public ::testing::TestWithParam<Setting> {
 protected:
     void SetUp() override {
@@ -152,6 +155,7 @@ TEST_P(Equivalence, LinuxAndWindowsBundlesAgree) {
     const fs::path windowsPrefix = scratch_ / "windows";
     run(false, s, linuxPrefix);
     run(true, s, windowsPrefix);
+    const bool bypassed = std::string(s.name) == "bypass";
 
     const auto a = readDoubles(linuxPrefix.string() + ".f64");
     const auto b = readDoubles(windowsPrefix.string() + ".f64");
@@ -170,12 +174,13 @@ TEST_P(Equivalence, LinuxAndWindowsBundlesAgree) {
     RecordProperty("worst_relative_difference", std::to_string(worst));
     std::printf("%s: worst relative sample difference %.3g\n", s.name, worst);
     // The signal must have done something for the comparison to mean much.
-    if (std::string(s.name) != "bypass")
+    if (!bypassed)
         EXPECT_NE(a, readDoubles(input_)) << "the output equals the input";
 
+    // Bypassed, the processor reports no meters at all.
     const auto ma = readMeters(linuxPrefix.string() + ".meters");
     const auto mb = readMeters(windowsPrefix.string() + ".meters");
-    ASSERT_FALSE(ma.empty());
+    EXPECT_EQ(ma.empty(), bypassed);
     ASSERT_EQ(ma.size(), mb.size());
     bool sawFlag = false;
     for (size_t i = 0; i < ma.size(); ++i) {
@@ -189,7 +194,8 @@ TEST_P(Equivalence, LinuxAndWindowsBundlesAgree) {
                 << "meter " << ma[i].id << " in block " << ma[i].block << ": " << ma[i].value << " vs " << mb[i].value;
         }
     }
-    EXPECT_TRUE(sawFlag) << "no over or above flag was raised: the signal is too tame";
+    if (!bypassed)
+        EXPECT_TRUE(sawFlag) << "no over or above flag was raised: the signal is too tame";
 
     const auto sa = readBytes(linuxPrefix.string() + ".state");
     const auto sb = readBytes(windowsPrefix.string() + ".state");

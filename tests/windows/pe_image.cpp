@@ -139,7 +139,7 @@ bool Image::readExports(uint32_t rva, std::string& error) {
         exports_.push_back(stringAt(nameRva));
     }
     for (uint32_t i = nameCount; i < functionCount; ++i)
-        exports_.push_back("#" + std::to_string(i));
+        exports_.push_back(std::string(1, '#').append(std::to_string(i)));
     return true;
 }
 
