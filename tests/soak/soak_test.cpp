@@ -79,7 +79,7 @@ std::vector<ParamID> settableParameters(const vst3host::PluginInstance& plugin) 
 
 struct Counts {
     int64_t blocks = 0, samples = 0, segments = 0, automationPoints = 0, bypassChanges = 0;
-    int64_t audioThreadLoads = 0;
+    int64_t audioThreadLoads = 0, finiteChecks = 0;
     std::atomic<int64_t> otherThreadLoads{0};
 };
 
@@ -102,12 +102,14 @@ public:
             runSegment(*plugin.value());
 
         std::printf("soak: %lld segments, %lld blocks, %lld samples, %lld automation points, "
-                    "%lld bypass changes, %lld + %lld state loads\n",
+                    "%lld bypass changes, %lld + %lld state loads, %lld blocks checked for finite output\n",
                     static_cast<long long>(counts.segments), static_cast<long long>(counts.blocks),
                     static_cast<long long>(counts.samples), static_cast<long long>(counts.automationPoints),
                     static_cast<long long>(counts.bypassChanges), static_cast<long long>(counts.audioThreadLoads),
-                    static_cast<long long>(counts.otherThreadLoads.load()));
+                    static_cast<long long>(counts.otherThreadLoads.load()),
+                    static_cast<long long>(counts.finiteChecks));
         EXPECT_GT(counts.blocks, 0);
+        EXPECT_GT(counts.finiteChecks, counts.blocks / 4) << "too few blocks could be checked";
     }
 
 private:
@@ -187,8 +189,10 @@ private:
             const bool sure = noLoadRunning && loadsStarted.load() == loadsBefore;
             const bool silent = (runner.inputBus().silenceFlags & 3) == 3;
             finite.noteBlock(n, inputFinite, sure && !bypassed && !silent && n > 0);
-            if (mustBeFinite)
+            if (mustBeFinite) {
                 checkOutput(runner, position, n);
+                ++counts.finiteChecks;
+            }
             if (const auto problem = soak::checkMeterChanges(runner.outputChanges()); !problem.empty())
                 fail(problem);
             position += n;
