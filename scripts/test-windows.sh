@@ -18,12 +18,15 @@ cmake --build "$windows_build" -j"$jobs"
 
 wine=$(sed -n 's/^QZ_WINE64:FILEPATH=//p' "$windows_build/CMakeCache.txt")
 export WINEDEBUG=-all WINEPREFIX="$PWD/$windows_build/wineprefix" WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
-# One Wine server for the whole run (each test is a Wine process of its
-# own); the prefix is made once, before tests start in parallel.
-"$wine" wineboot -i >/dev/null 2>&1
+# One persistent Wine server for the whole run (each test is a Wine process
+# of its own), and the prefix with its background services made before the
+# tests start: services started from inside a test would inherit CTest's
+# output pipe and keep it open.
 wineserver="$(dirname "$wine")/wineserver"
+"$wineserver" -k >/dev/null 2>&1 || true
 "$wineserver" -p
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+"$wine" wineboot -i >/dev/null 2>&1 </dev/null
 
 ctest --test-dir "$windows_build" --output-on-failure -j"$jobs"
 
