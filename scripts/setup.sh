@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and the tools need.
 # Idempotent and non-interactive; works as root or through sudo.
+# QZ_WITH_ARDOUR=1 also installs Ardour (about 210 MB in 85 packages) for
+# the check against a real DAW; without it that check is skipped.
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,10 @@ packages=(
   binutils
   clang libclang-rt-14-dev   # the fuzz targets (scripts/fuzz.sh)
 )
+
+# Ardour's scanner, Lua session tool and exporter; optional because of its size.
+optional_ardour=(ardour)
+if [ "${QZ_WITH_ARDOUR:-0}" = 1 ]; then packages+=("${optional_ardour[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do
