@@ -3,6 +3,7 @@
 #include "parameters/parameterset.h"
 #include "parameters/parametervalues.h"
 #include "parametersetobjects.h"
+#include "typednumber.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -74,7 +75,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID id, ParamValue val
 }
 
 tresult PLUGIN_API PlugController::getParamValueByString(ParamID id, TChar* text, ParamValue& normalized) {
-    if (!text)
+    if (!startsWithNumber(text))
         return kResultFalse;
     try {
         ParamValue value = 0.0;
