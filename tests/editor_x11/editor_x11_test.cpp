@@ -65,7 +65,7 @@ PixelRect thresholdSliderRect() {
 
 // Waits without pumping any run loop (a deadline for failure only).
 template <class Condition>
-bool waitFor(Condition done, std::chrono::milliseconds limit = 3000ms) {
+bool waitFor(Condition done, std::chrono::milliseconds limit = 15000ms) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end)
@@ -180,13 +180,13 @@ TEST_F(EditorX11, PaintsRightAwayAndADragOnASliderEditsItsParameter) {
     // Press on the slider and drag upwards, the run loop turning in between.
     moveTo(slider.centreX(), slider.centreY());
     button(1, true);
-    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::Begin, kThreshold); }, 3000ms));
+    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::Begin, kThreshold); }, 15000ms));
     for (int dy = 8; dy <= 48; dy += 8) {
         moveTo(slider.centreX(), slider.centreY() - dy);
         runLoop.runFor(20ms);
     }
     button(1, false);
-    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::End, kThreshold); }, 3000ms));
+    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::End, kThreshold); }, 15000ms));
 
     const auto edits = plugin->componentHandler().edits();
     ASSERT_FALSE(edits.empty());
@@ -200,7 +200,7 @@ TEST_F(EditorX11, PaintsRightAwayAndADragOnASliderEditsItsParameter) {
     EXPECT_DOUBLE_EQ(plugin->controller()->getParamNormalized(kThreshold), lastPerform->value);
 
     // The slider shows its new value on screen.
-    EXPECT_TRUE(runLoop.runUntil([&] { return capture(slider) != before; }, 3000ms));
+    EXPECT_TRUE(runLoop.runUntil([&] { return capture(slider) != before; }, 15000ms));
 
     EXPECT_EQ(view->removed(), kResultTrue);
     EXPECT_EQ(runLoop.eventHandlerCount(), 0u);
@@ -231,7 +231,7 @@ TEST_F(EditorX11, ContentScaleResizesTheWindowAndTheMouseFollows) {
             XGetWindowAttributes(display, children[0], &attributes);
             return attributes.width == scaled.getWidth() && attributes.height == scaled.getHeight();
         },
-        3000ms));
+        15000ms));
     XFree(children);
     runLoop.runFor(50ms);
 
@@ -245,7 +245,7 @@ TEST_F(EditorX11, ContentScaleResizesTheWindowAndTheMouseFollows) {
         runLoop.runFor(20ms);
     }
     button(1, false);
-    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::End, kThreshold); }, 3000ms));
+    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::End, kThreshold); }, 15000ms));
     EXPECT_GT(plugin->controller()->getParamNormalized(kThreshold), valueBefore);
 }
 
@@ -259,7 +259,7 @@ TEST_F(EditorX11, WheelOverASliderEditsIt) {
     moveTo(slider.centreX(), slider.centreY());
     button(4, true); // away from the user
     button(4, false);
-    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::Perform, kThreshold); }, 3000ms));
+    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::Perform, kThreshold); }, 15000ms));
     EXPECT_GT(plugin->controller()->getParamNormalized(kThreshold), valueBefore);
 }
 

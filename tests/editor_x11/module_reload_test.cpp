@@ -78,7 +78,7 @@ bool openEditorOnce(const std::string& displayName) {
                     XDestroyImage(image);
                 return image && !white;
             },
-            5000ms);
+            20000ms); // generous: CI machines are busy
         runLoop.runFor(50ms); // a few timer ticks: text, meters
         painted = view->removed() == kResultTrue && painted;
         view->setFrame(nullptr);

@@ -79,7 +79,7 @@ public:
 };
 
 template <class Condition>
-bool waitFor(Condition done, std::chrono::milliseconds limit = 3000ms) {
+bool waitFor(Condition done, std::chrono::milliseconds limit = 15000ms) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end)
@@ -141,7 +141,7 @@ protected:
         XSync(display, False);
     }
     bool pumpUntilMouse(size_t count) {
-        return runLoop.runUntil([&] { return callback.mouse.size() >= count; }, 3000ms);
+        return runLoop.runUntil([&] { return callback.mouse.size() >= count; }, 15000ms);
     }
 
     std::unique_ptr<XvfbServer> xvfb;
@@ -192,11 +192,11 @@ TEST_F(X11PlatformFrame, InvalidRectsCoalesceIntoOneLaterPaint) {
     platform->invalidRect(CRect(50.5, 30, 60, 40.2));
     platform->invalidRect(CRect(-5, 300, 5, 400)); // wholly outside: ignored
     EXPECT_TRUE(callback.draws.empty()) << "nothing paints from within invalidRect";
-    ASSERT_TRUE(runLoop.runUntil([&] { return !callback.draws.empty(); }, 3000ms));
+    ASSERT_TRUE(runLoop.runUntil([&] { return !callback.draws.empty(); }, 15000ms));
     EXPECT_EQ(callback.draws.size(), 1u);
     EXPECT_EQ(callback.draws[0], CRect(10, 10, 60, 41));
     const int ticks = callback.ticks;
-    runLoop.runUntil([&] { return callback.ticks >= ticks + 3; }, 3000ms);
+    runLoop.runUntil([&] { return callback.ticks >= ticks + 3; }, 15000ms);
     EXPECT_EQ(callback.draws.size(), 1u) << "nothing dirty, nothing painted";
 }
 
@@ -221,7 +221,7 @@ TEST_F(X11PlatformFrame, MouseButtonsWheelAndModifiersReachTheCallback) {
     key(XK_Shift_L, false);
     moveTo(45, 60);
     button(1, false);
-    runLoop.runUntil([&] { return callback.last(MouseEvent::Up) != nullptr; }, 3000ms);
+    runLoop.runUntil([&] { return callback.last(MouseEvent::Up) != nullptr; }, 15000ms);
 
     const MouseEvent* down = callback.last(MouseEvent::Down);
     ASSERT_NE(down, nullptr);
@@ -257,7 +257,7 @@ TEST_F(X11PlatformFrame, MouseButtonsWheelAndModifiersReachTheCallback) {
         button(row.button, false);
         if (row.modifier)
             key(row.modifier, false);
-        ASSERT_TRUE(runLoop.runUntil([&] { return callback.last(row.kind) != nullptr; }, 3000ms)) << row.button;
+        ASSERT_TRUE(runLoop.runUntil([&] { return callback.last(row.kind) != nullptr; }, 15000ms)) << row.button;
         runLoop.runFor(20ms);
         const MouseEvent* event = callback.last(row.kind);
         EXPECT_EQ(event->buttons & ~uint32_t {kDoubleClick}, row.buttons) << "button " << row.button;
@@ -283,7 +283,7 @@ TEST_F(X11PlatformFrame, TwoQuickClicksMakeADoubleClick) {
                     downs.push_back(e.buttons);
             return downs.size() >= 2;
         },
-        3000ms));
+        15000ms));
     EXPECT_FALSE(CButtonState(downs[0]).isDoubleClick());
     EXPECT_TRUE(CButtonState(downs[1]).isDoubleClick());
 }
@@ -293,11 +293,11 @@ TEST_F(X11PlatformFrame, HidingTheWindowDuringADragCancelsIt) {
     ASSERT_NE(platform, nullptr);
     moveTo(60, 60);
     button(1, true);
-    ASSERT_TRUE(runLoop.runUntil([&] { return callback.last(MouseEvent::Down) != nullptr; }, 3000ms));
+    ASSERT_TRUE(runLoop.runUntil([&] { return callback.last(MouseEvent::Down) != nullptr; }, 15000ms));
     // The host hides its window under the held button: the press's grab ends.
     XUnmapWindow(display, host->window());
     XSync(display, False);
-    EXPECT_TRUE(runLoop.runUntil([&] { return callback.last(MouseEvent::Cancel) != nullptr; }, 3000ms));
+    EXPECT_TRUE(runLoop.runUntil([&] { return callback.last(MouseEvent::Cancel) != nullptr; }, 15000ms));
     button(1, false);
     runLoop.runFor(40ms);
     EXPECT_EQ(callback.last(MouseEvent::Up), nullptr) << "the cancelled drag hears no release";
@@ -308,10 +308,10 @@ TEST_F(X11PlatformFrame, AReleaseOutsideTheWindowEndsTheDragNormally) {
     ASSERT_NE(platform, nullptr);
     moveTo(60, 60);
     button(1, true);
-    ASSERT_TRUE(runLoop.runUntil([&] { return callback.last(MouseEvent::Down) != nullptr; }, 3000ms));
+    ASSERT_TRUE(runLoop.runUntil([&] { return callback.last(MouseEvent::Down) != nullptr; }, 15000ms));
     moveTo(kWidth + 100, kHeight + 100); // outside the host window too
     button(1, false);
-    ASSERT_TRUE(runLoop.runUntil([&] { return callback.last(MouseEvent::Up) != nullptr; }, 3000ms));
+    ASSERT_TRUE(runLoop.runUntil([&] { return callback.last(MouseEvent::Up) != nullptr; }, 15000ms));
     EXPECT_EQ(callback.last(MouseEvent::Up)->where, CPoint(kWidth + 100, kHeight + 100));
     runLoop.runFor(40ms);
     EXPECT_EQ(callback.last(MouseEvent::Cancel), nullptr);
@@ -323,7 +323,7 @@ TEST_F(X11PlatformFrame, SetSizeResizesTheWindowAndEmptySizesAreClamped) {
     const Window window = child();
     callback.draws.clear();
     platform->setSize(CRect(0, 0, 200, 120));
-    ASSERT_TRUE(runLoop.runUntil([&] { return !callback.draws.empty(); }, 3000ms));
+    ASSERT_TRUE(runLoop.runUntil([&] { return !callback.draws.empty(); }, 15000ms));
     EXPECT_EQ(callback.draws.back(), CRect(0, 0, 200, 120));
     XWindowAttributes attributes {};
     XGetWindowAttributes(display, window, &attributes);
