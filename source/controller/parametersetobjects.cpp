@@ -20,27 +20,27 @@ static_assert(ParamFlags::kIsBypass == ParameterInfo::kIsBypass);
 namespace {
 
 // Empty units in the table mean "no units" to the SDK.
-const TChar* unitsOf(const ParameterSpec& spec) { return spec.units[0] ? sdkText(spec.units) : nullptr; }
+const TChar* unitsOf(const ParameterDefinition& definition) { return definition.units[0] ? sdkText(definition.units) : nullptr; }
 
-Parameter* makeRangeParameter(const ParameterSpec& spec) {
-    if (spec.kind == ParamKind::Exponential)
-        return new QZExpRangeParameter(sdkText(spec.title), spec.id, unitsOf(spec), spec.min, spec.max,
-                                       spec.defaultPlain, spec.flags);
-    return new QZRangeParameter(sdkText(spec.title), spec.id, unitsOf(spec), spec.min, spec.max,
-                                spec.defaultPlain, spec.flags);
+Parameter* makeRangeParameter(const ParameterDefinition& definition) {
+    if (definition.kind == ParamKind::Exponential)
+        return new QZExpRangeParameter(sdkText(definition.title), definition.id, unitsOf(definition), definition.min, definition.max,
+                                       definition.defaultPlain, definition.flags);
+    return new QZRangeParameter(sdkText(definition.title), definition.id, unitsOf(definition), definition.min, definition.max,
+                                definition.defaultPlain, definition.flags);
 }
 
 } // namespace
 
 void addParameterSet(ParameterContainer& parameters) {
-    for (const ParameterSpec& spec : kParameterSet) {
-        if (spec.kind == ParamKind::Toggle) {
-            parameters.addParameter(sdkText(spec.title), nullptr, spec.stepCount, 0.0, spec.flags,
-                                    static_cast<int32>(spec.id), kRootUnitId);
+    for (const ParameterDefinition& definition : kParameterSet) {
+        if (definition.kind == ParamKind::Toggle) {
+            parameters.addParameter(sdkText(definition.title), nullptr, definition.stepCount, 0.0, definition.flags,
+                                    static_cast<int32>(definition.id), kRootUnitId);
             continue;
         }
-        Parameter* parameter = makeRangeParameter(spec);
-        parameter->setPrecision(spec.precision);
+        Parameter* parameter = makeRangeParameter(definition);
+        parameter->setPrecision(definition.precision);
         parameters.addParameter(parameter);
     }
 }

@@ -4,18 +4,18 @@
 
 namespace qz {
 
-double toPlain(const ParameterSpec& spec, double normalized) {
-    if (spec.kind == ParamKind::Exponential)
-        return spec.min * std::exp(normalized * std::log(spec.max / spec.min));
-    return spec.min + normalized * (spec.max - spec.min);
+double toPlain(const ParameterDefinition& definition, double normalized) {
+    if (definition.kind == ParamKind::Exponential)
+        return definition.min * std::exp(normalized * std::log(definition.max / definition.min));
+    return definition.min + normalized * (definition.max - definition.min);
 }
 
-double toNormalized(const ParameterSpec& spec, double plain) {
-    if (spec.kind == ParamKind::Exponential)
-        return std::log(plain / spec.min) / std::log(spec.max / spec.min);
-    return (plain - spec.min) / (spec.max - spec.min);
+double toNormalized(const ParameterDefinition& definition, double plain) {
+    if (definition.kind == ParamKind::Exponential)
+        return std::log(plain / definition.min) / std::log(definition.max / definition.min);
+    return (plain - definition.min) / (definition.max - definition.min);
 }
 
-double defaultNormalized(const ParameterSpec& spec) { return toNormalized(spec, spec.defaultPlain); }
+double defaultNormalized(const ParameterDefinition& definition) { return toNormalized(definition, definition.defaultPlain); }
 
 } // namespace qz

@@ -35,7 +35,7 @@ inline constexpr int32_t kIsReadOnly = 2;
 inline constexpr int32_t kIsBypass = 0x10000;
 } // namespace ParamFlags
 
-struct ParameterSpec {
+struct ParameterDefinition {
     uint32_t id;
     const char16_t* title;
     const char16_t* units; // empty string when the parameter has none
@@ -48,7 +48,7 @@ struct ParameterSpec {
     int32_t precision;    // decimals shown; toggles show "On"/"Off"
 };
 
-inline constexpr std::array<ParameterSpec, kParameterCount> kParameterSet{{
+inline constexpr std::array<ParameterDefinition, kParameterCount> kParameterSet{{
     {kAttack, u"Attack", u"ms", ParamKind::Linear, 0.0, 200.0, 100.0, 0, ParamFlags::kCanAutomate, 1},
     {kRelease, u"Release", u"ms", ParamKind::Exponential, 50.0, 5000.0, 500.0, 0, ParamFlags::kCanAutomate, 0},
     {kThreshold, u"Threshold", u"dB", ParamKind::Linear, -40.0, 0.0, -20.0, 0, ParamFlags::kCanAutomate, 1},
@@ -65,16 +65,16 @@ inline constexpr std::array<ParameterSpec, kParameterCount> kParameterSet{{
      ParamFlags::kCanAutomate | ParamFlags::kIsBypass, 0},
 }};
 
-constexpr const ParameterSpec* findParameter(uint32_t id) {
+constexpr const ParameterDefinition* findParameter(uint32_t id) {
     return id < kParameterSet.size() ? &kParameterSet[id] : nullptr;
 }
 
 // Plain value for a normalized one: linear min + n (max - min), exponential
 // min e^(n ln(max/min)). No limiting: callers limit n where they must.
-double toPlain(const ParameterSpec& spec, double normalized);
+double toPlain(const ParameterDefinition& definition, double normalized);
 // Normalized value for a plain one, the inverse of toPlain.
-double toNormalized(const ParameterSpec& spec, double plain);
+double toNormalized(const ParameterDefinition& definition, double plain);
 // The normalized default, computed from the plain default by the mapping.
-double defaultNormalized(const ParameterSpec& spec);
+double defaultNormalized(const ParameterDefinition& definition);
 
 } // namespace qz

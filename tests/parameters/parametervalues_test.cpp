@@ -73,7 +73,7 @@ TEST(ParameterValuesLimited, LimitsToRangeAndReplacesNaNByDefault) {
 }
 
 TEST(ParameterSet, DefaultsLieAtHalfAndMappingsMatchTheirInverse) {
-    for (const ParameterSpec& p : kParameterSet) {
+    for (const ParameterDefinition& p : kParameterSet) {
         if (p.kind == ParamKind::Toggle || p.flags & ParamFlags::kIsReadOnly)
             continue;
         EXPECT_NEAR(defaultNormalized(p), 0.5, 1e-15) << p.id;
