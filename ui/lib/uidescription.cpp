@@ -5,65 +5,61 @@
 #include "icontroller.h"
 #include "viewfactory.h"
 
-#include <expat.h>
+#include "xmlreader.h"
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#if defined(_WIN32)
+#include <filesystem>
+#endif
 
 namespace VSTGUI {
 
 namespace {
 
-struct ParseState {
-    XML_Parser parser {nullptr};
+// Builds the node tree from the reader's elements, within the limits.
+class TreeBuilder final : public XmlHandler {
+public:
     std::unique_ptr<UINode> root;
-    std::vector<UINode*> stack;
-    size_t elements {0};
-    bool failed {false};
 
-    void fail() {
-        failed = true;
-        XML_StopParser(parser, XML_FALSE);
+    bool startElement(const std::string& name, const XmlAttributes& attributes) override {
+        if (++elements_ > UIDescription::kMaxElements || stack_.size() >= static_cast<size_t>(UIDescription::kMaxDepth))
+            return false;
+        auto node = std::make_unique<UINode>();
+        node->name = name;
+        for (const auto& [key, value] : attributes)
+            node->attributes.setAttribute(key, value);
+        UINode* raw = node.get();
+        if (stack_.empty()) {
+            if (root) // a second root cannot happen in well-formed XML
+                return false;
+            root = std::move(node);
+        } else {
+            stack_.back()->children.push_back(std::move(node));
+        }
+        stack_.push_back(raw);
+        return true;
     }
+
+    void endElement() override {
+        if (!stack_.empty())
+            stack_.pop_back();
+    }
+
+private:
+    std::vector<UINode*> stack_;
+    size_t elements_ {0};
 };
 
-void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
-    auto& s = *static_cast<ParseState*>(data);
-    if (s.failed)
-        return;
-    if (++s.elements > UIDescription::kMaxElements || s.stack.size() >= static_cast<size_t>(UIDescription::kMaxDepth)) {
-        s.fail();
-        return;
-    }
-    auto node = std::make_unique<UINode>();
-    node->name = name;
-    for (int i = 0; attributes[i] && attributes[i + 1]; i += 2)
-        node->attributes.setAttribute(attributes[i], attributes[i + 1]);
-    UINode* raw = node.get();
-    if (s.stack.empty()) {
-        if (s.root) { // a second root cannot happen in well-formed XML
-            s.fail();
-            return;
-        }
-        s.root = std::move(node);
-    } else {
-        s.stack.back()->children.push_back(std::move(node));
-    }
-    s.stack.push_back(raw);
-}
-
-void XMLCALL onEnd(void* data, const XML_Char*) {
-    auto& s = *static_cast<ParseState*>(data);
-    if (!s.stack.empty())
-        s.stack.pop_back();
-}
-
-// Entities could expand without bound: a description has no business
-// declaring a document type.
-void XMLCALL onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    static_cast<ParseState*>(data)->fail();
+// Paths are UTF-8; Windows opens them through their UTF-16 form.
+std::ifstream openBinary(const std::string& path) {
+#if defined(_WIN32)
+    return std::ifstream(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+#else
+    return std::ifstream(path, std::ios::binary);
+#endif
 }
 
 std::string folderOf(const std::string& path) {
@@ -84,7 +80,7 @@ double clampCoordinate(double v) {
 } // namespace
 
 bool UIDescription::parse() {
-    std::ifstream in(filePath_, std::ios::binary);
+    std::ifstream in = openBinary(filePath_);
     if (!in)
         return false;
     in.seekg(0, std::ios::end);
@@ -108,18 +104,10 @@ bool UIDescription::parseText(const std::string& xml, const std::string& baseFol
 
 bool UIDescription::parseBuffer(const char* data, size_t size) {
     root_.reset();
-    ParseState state;
-    state.parser = XML_ParserCreate(nullptr);
-    if (!state.parser)
+    TreeBuilder builder;
+    if (!readXml(data, size, builder) || !builder.root || builder.root->name != "vstgui-ui-description")
         return false;
-    XML_SetUserData(state.parser, &state);
-    XML_SetElementHandler(state.parser, onStart, onEnd);
-    XML_SetStartDoctypeDeclHandler(state.parser, onDoctype);
-    const XML_Status status = XML_Parse(state.parser, data, static_cast<int>(size), XML_TRUE);
-    XML_ParserFree(state.parser);
-    if (status != XML_STATUS_OK || state.failed || !state.root || state.root->name != "vstgui-ui-description")
-        return false;
-    root_ = std::move(state.root);
+    root_ = std::move(builder.root);
     readResources();
     return true;
 }

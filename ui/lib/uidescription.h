@@ -1,5 +1,6 @@
 #pragma once
-// A UI description ("*.uidesc", VSTGUI's XML format) read with expat: the
+// A UI description ("*.uidesc", VSTGUI's XML format) read with the
+// platform's XML reader (xmlreader.h: expat, or our own on Windows): the
 // bitmaps, fonts, colours, gradients and control tags it names, and its
 // templates, from which view trees are built.
 //

@@ -7,9 +7,11 @@ namespace Steinberg {
 __attribute__((weak)) DEF_CLASS_IID(IPlugView)
 __attribute__((weak)) DEF_CLASS_IID(IPlugFrame)
 __attribute__((weak)) DEF_CLASS_IID(IPlugViewContentScaleSupport)
+#if SMTG_OS_LINUX
 namespace Linux {
 __attribute__((weak)) DEF_CLASS_IID(IEventHandler)
 __attribute__((weak)) DEF_CLASS_IID(ITimerHandler)
 __attribute__((weak)) DEF_CLASS_IID(IRunLoop)
 } // namespace Linux
+#endif
 } // namespace Steinberg

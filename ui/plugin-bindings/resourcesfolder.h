@@ -1,7 +1,8 @@
 #pragma once
 // Where the editor finds its UI description and bitmaps: the bundle's
 // "Resources" folder, found from the module's own file
-// (.../Contents/x86_64-linux/NAME.so gives .../Contents/Resources).
+// (.../Contents/x86_64-linux/NAME.so gives .../Contents/Resources, and so
+// does .../Contents/x86_64-win/NAME.vst3; paths use forward slashes).
 
 #include <string>
 

@@ -67,7 +67,8 @@ VST3Editor::VST3Editor(EditController* controller, UTF8StringPtr templateName, U
     UpdateHandler::instance();
     delegate_ = dynamic_cast<VST3EditorDelegate*>(controller);
     std::string path = xmlFile ? xmlFile : "";
-    if (!path.empty() && path.front() != '/')
+    const bool absolute = !path.empty() && (path.front() == '/' || (path.size() > 2 && path[1] == ':'));
+    if (!path.empty() && !absolute)
         path = getResourcesFolder() + "/" + path;
     description_ = UIDescription(path);
     if (!path.empty() && description_.parse() && description_.getTemplateSizes(templateName_, sizes_)) {
