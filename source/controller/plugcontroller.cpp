@@ -93,10 +93,6 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID id, TChar* text
 // --- Editor -------------------------------------------------------------
 
 IPlugView* PLUGIN_API PlugController::createView(FIDString name) {
-#ifdef QZ_WITHOUT_EDITOR
-    // A build without the editor runtime (the Windows bundle for now).
-    return nullptr;
-#else
     if (!name || std::strcmp(name, ViewType::kEditor) != 0)
         return nullptr;
     IEditController2* self = this;
@@ -106,15 +102,11 @@ IPlugView* PLUGIN_API PlugController::createView(FIDString name) {
     } catch (...) {
         return nullptr;
     }
-#endif
 }
 
 VSTGUI::IController* PlugController::createSubController(VSTGUI::UTF8StringPtr name,
                                                          const VSTGUI::IUIDescription* /*description*/,
                                                          VSTGUI::VST3Editor* /*editor*/) {
-#ifdef QZ_WITHOUT_EDITOR
-    return nullptr;
-#else
     if (!name || std::strcmp(name, "AboutController") != 0)
         return nullptr;
     AboutController* about = nullptr;
@@ -126,7 +118,6 @@ VSTGUI::IController* PlugController::createSubController(VSTGUI::UTF8StringPtr n
         return nullptr;
     }
     return about;
-#endif
 }
 
 void PlugController::removeAboutController(AboutController* about) {

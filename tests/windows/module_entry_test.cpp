@@ -5,6 +5,7 @@
 #include "bundle.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -134,14 +135,23 @@ TEST(WindowsEntry, HostLibraryLoadsTheBundleWithInitDll) {
     EXPECT_EQ(module->symbol("DllMain"), nullptr) << "the entry point is not exported by name";
 }
 
-TEST(WindowsEntry, ControllerAnswersNoEditorView) {
+TEST(WindowsEntry, ControllerCreatesTheEditorFromTheBundlesDescription) {
     auto module = e2e::loadBundle();
     ASSERT_TRUE(module);
     auto plugin = e2e::createPlugin(module);
     ASSERT_TRUE(plugin);
     ASSERT_NE(plugin->controller(), nullptr);
-    IPlugView* view = plugin->controller()->createView(Vst::ViewType::kEditor);
-    EXPECT_EQ(view, nullptr);
-    if (view)
-        view->release();
+    IPtr<IPlugView> view = owned(plugin->controller()->createView(Vst::ViewType::kEditor));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->isPlatformTypeSupported("HWND"), kResultTrue);
+    EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kResultFalse);
+    // The size comes from plug.uidesc, found in the bundle's Resources
+    // folder beside the module and read without expat.
+    ViewRect size;
+    ASSERT_EQ(view->getSize(&size), kResultTrue);
+    EXPECT_GT(size.getWidth(), 100);
+    EXPECT_GT(size.getHeight(), 100);
+    for (const char* name : {"Editor", "editor ", "view", ""})
+        EXPECT_EQ(plugin->controller()->createView(name), nullptr) << name;
+    EXPECT_EQ(plugin->controller()->createView(nullptr), nullptr);
 }

@@ -78,7 +78,8 @@ TEST(WindowsModuleFile, NeedsOnlyLibrariesWindowsShips) {
     const auto imports = readModule().importedLibraries();
     EXPECT_FALSE(imports.empty());
     const std::set<std::string> system = {"kernel32.dll", "user32.dll", "ole32.dll", "msvcrt.dll",
-                                          "advapi32.dll", "shell32.dll", "oleaut32.dll", "gdi32.dll"};
+                                          "advapi32.dll", "shell32.dll", "oleaut32.dll", "gdi32.dll",
+                                          "gdiplus.dll"};
     for (const auto& name : imports)
         EXPECT_TRUE(system.count(lower(name))) << name << " is not a library every Windows has";
 }

@@ -1,0 +1,156 @@
+// The editor runtime as the Windows bundle links it, without a window: the
+// about line, the GDI+ drawing context and PNG bitmaps, and the resources
+// folder of a Windows module path.
+#include "controller/plugcontroller.h"
+#include "ui/lib/cframe.h"
+#include "ui/lib/controls/conoffbutton.h"
+#include "ui/lib/controls/ctextlabel.h"
+#include "ui/platform/win32/gdiplusdrawcontext.h"
+#include "ui/platform/win32/gdiplusheaders.h"
+#include "ui/plugin-bindings/resourcesfolder.h"
+#include "ui/plugin-bindings/vst3editor.h"
+
+#include "base/source/fobject.h"
+
+#include <gtest/gtest.h>
+
+using namespace VSTGUI;
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace qz::testing {
+namespace {
+
+TEST(WindowsEditorRuntime, TheAboutLineNamesTheWindowsPlatform) {
+    setResourcesFolder(QZ_RESOURCE_DIR);
+    IPtr<FObject> context = owned(new FObject);
+    IPtr<PlugController> controller = owned(new PlugController);
+    ASSERT_EQ(controller->initialize(context), kResultOk);
+    {
+        IPtr<VST3Editor> editor = owned(dynamic_cast<VST3Editor*>(controller->createView(ViewType::kEditor)));
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(editor->open());
+        ASSERT_EQ(controller->getAboutControllers().size(), 1u);
+        auto* about = controller->getAboutControllers().front();
+        ASSERT_NE(about->getButton(), nullptr);
+        ASSERT_NE(about->getLabel(), nullptr);
+        EXPECT_EQ(about->getLabel()->getText(), "");
+        editor->getFrame()->mouseDown(about->getButton()->getAbsoluteRect().getCenter(), kLButton);
+        EXPECT_EQ(about->getLabel()->getText(), "2.1.0, VST3 x86_64-win");
+    }
+    EXPECT_TRUE(controller->getAboutControllers().empty());
+    controller->terminate();
+    setResourcesFolder("");
+}
+
+TEST(WindowsEditorRuntime, ResourcesFolderOfAWindowsModulePath) {
+    EXPECT_EQ(resourcesFolderForModule("C:/Program Files/Common Files/VST3/QZ_HV2R.vst3/Contents/x86_64-win/QZ_HV2R.vst3"),
+              "C:/Program Files/Common Files/VST3/QZ_HV2R.vst3/Contents/Resources");
+}
+
+// A GDI+ surface to draw on, read back as 0xAARRGGBB (premultiplied).
+class Surface {
+public:
+    Surface(int width, int height) : session_(GdiplusSession::acquire()) {
+        bitmap_ = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppPARGB);
+        graphics_ = std::make_unique<Gdiplus::Graphics>(bitmap_.get());
+        graphics_->Clear(Gdiplus::Color(255, 0, 0, 0));
+        context_ = std::make_unique<GdiplusDrawContext>(*graphics_);
+    }
+    ~Surface() {
+        context_.reset();
+        graphics_.reset();
+        bitmap_.reset();
+    }
+    GdiplusDrawContext& context() { return *context_; }
+    uint32_t pixel(int x, int y) {
+        graphics_->Flush(Gdiplus::FlushIntentionSync);
+        Gdiplus::Color c;
+        bitmap_->GetPixel(x, y, &c);
+        return c.GetValue();
+    }
+
+private:
+    std::shared_ptr<GdiplusSession> session_;
+    std::unique_ptr<Gdiplus::Bitmap> bitmap_;
+    std::unique_ptr<Gdiplus::Graphics> graphics_;
+    std::unique_ptr<GdiplusDrawContext> context_;
+};
+
+TEST(WindowsDrawContext, FilledRectanglesCoverWholePixelsExactly) {
+    Surface surface(20, 20);
+    surface.context().setFillColor(CColor(10, 200, 30));
+    surface.context().drawRect(CRect(5, 5, 10, 10), kDrawFilled);
+    EXPECT_EQ(surface.pixel(5, 5), 0xFF0AC81Eu);
+    EXPECT_EQ(surface.pixel(9, 9), 0xFF0AC81Eu);
+    EXPECT_EQ(surface.pixel(4, 5), 0xFF000000u) << "no bleeding past the left edge";
+    EXPECT_EQ(surface.pixel(10, 9), 0xFF000000u) << "the right edge is outside";
+}
+
+TEST(WindowsDrawContext, ScaleClipAndGlobalAlpha) {
+    Surface surface(40, 40);
+    auto& c = surface.context();
+    c.saveGlobalState();
+    c.scale(2);
+    c.clipRect(CRect(0, 0, 10, 20));
+    c.setGlobalAlpha(0.5);
+    c.setFillColor(kWhiteCColor);
+    c.drawRect(CRect(5, 5, 15, 15), kDrawFilled);
+    c.restoreGlobalState();
+    const uint32_t half = surface.pixel(12, 12);
+    EXPECT_NEAR(static_cast<int>(half & 0xFF), 128, 2) << "half white over black";
+    EXPECT_EQ(surface.pixel(21, 12), 0xFF000000u) << "clipped at x = 10 logical";
+    EXPECT_EQ(surface.pixel(8, 8), 0xFF000000u) << "scaled: the rectangle starts at 10";
+}
+
+TEST(WindowsDrawContext, GradientsPadBeyondTheirStops) {
+    Surface surface(60, 60);
+    auto& c = surface.context();
+    c.fillLinearGradient(CRect(0, 0, 60, 20), 0, CGradient::twoColor(CColor(255, 0, 0), CColor(0, 0, 255)),
+                         CPoint(20, 0), CPoint(40, 0));
+    EXPECT_EQ(surface.pixel(2, 10), 0xFFFF0000u) << "before the start: the first colour";
+    EXPECT_EQ(surface.pixel(57, 10), 0xFF0000FFu) << "after the end: the last colour";
+    c.fillRadialGradient(CRect(0, 20, 40, 60), CGradient {{{0.0, CColor(0, 255, 0)}, {0.5, CColor(0, 255, 0)},
+                                                          {1.0, CColor(0, 0, 0, 0)}}});
+    EXPECT_EQ(surface.pixel(20, 40), 0xFF00FF00u) << "the centre";
+    EXPECT_EQ(surface.pixel(50, 40), 0xFF000000u) << "outside the ellipse";
+}
+
+TEST(WindowsDrawContext, TextIsDrawnAndMeasured) {
+    Surface surface(120, 30);
+    auto& c = surface.context();
+    c.setFont(std::make_shared<CFontDesc>(CFontDesc {"No Such Font Family", 14, kBoldFace}));
+    const CCoord wide = c.getStringWidth("WWWWWW");
+    const CCoord narrow = c.getStringWidth("iii");
+    EXPECT_GT(wide, 30);
+    EXPECT_LT(narrow, wide);
+    EXPECT_EQ(c.getStringWidth(""), 0);
+    c.setFontColor(kWhiteCColor);
+    c.drawString("Threshold", CRect(0, 0, 120, 30), kCenterText);
+    int lit = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 120; ++x)
+            lit += (surface.pixel(x, y) & 0xFF) > 128;
+    EXPECT_GT(lit, 40) << "a fallback family draws the text";
+}
+
+TEST(WindowsDrawContext, PngBitmapsLoadAndDraw) {
+    const std::string path = std::string(QZ_RESOURCE_DIR) + "/background.png";
+    CBitmapRef bitmap = CBitmap::loadFile(path);
+    ASSERT_TRUE(bitmap);
+    EXPECT_GT(bitmap->getWidth(), 100);
+    EXPECT_GT(bitmap->getHeight(), 100);
+    EXPECT_EQ(CBitmap::loadFile(std::string(QZ_RESOURCE_DIR) + "/plug.uidesc"), nullptr) << "not a PNG";
+    EXPECT_EQ(CBitmap::loadFile(std::string(QZ_RESOURCE_DIR) + "/missing.png"), nullptr);
+
+    Surface surface(40, 40);
+    surface.context().drawBitmap(*bitmap, CRect(0, 0, 40, 40), CPoint(0, 0), 1.0);
+    int lit = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            lit += surface.pixel(x, y) != 0xFF000000u;
+    EXPECT_GT(lit, 1000);
+}
+
+} // namespace
+} // namespace qz::testing
