@@ -36,6 +36,8 @@ display=":$(head -n 1 "$display_file")"
 # of its own), and the prefix with its background services made before the
 # tests start: services started from inside a test would inherit CTest's
 # output pipe and keep it open.
+# The server runs in the prefix's folder, which a fresh build does not have yet.
+mkdir -p "$WINEPREFIX"
 wineserver="$(dirname "$wine")/wineserver"
 "$wineserver" -k >/dev/null 2>&1 || true
 "$wineserver" -p
