@@ -83,7 +83,7 @@ public:
             pos_ = 3;
         if (!validText(text_.substr(pos_)))
             return false;
-        if (startsWith("<?xml") && pos_ + 5 < text_.size() && isSpace(text_[pos_ + 5]) && !skipPi(true))
+        if (startsWith("<?xml") && pos_ + 5 < text_.size() && isSpace(text_[pos_ + 5]) && !readDeclaration())
             return false;
         bool rootSeen = false;
         while (true) {
@@ -94,7 +94,7 @@ public:
                 if (!skipComment())
                     return false;
             } else if (startsWith("<?")) {
-                if (!skipPi(false))
+                if (!skipPi())
                     return false;
             } else if (startsWith("<!")) {
                 return false; // DOCTYPE and the rest of the DTD world
@@ -135,9 +135,64 @@ private:
         return true;
     }
 
+    // <?xml version="1.x" [encoding="..."] [standalone="yes|no"]?>, in that
+    // order. The text is read as UTF-8 whatever it claims, so only UTF-8
+    // (or its subset ASCII) may be declared.
+    bool readDeclaration() {
+        pos_ += 5;
+        static const char* const names[] = {"version", "encoding", "standalone"};
+        int next = 0;
+        bool sawVersion = false;
+        while (true) {
+            const size_t before = pos_;
+            skipSpace();
+            if (startsWith("?>")) {
+                pos_ += 2;
+                return sawVersion;
+            }
+            if (pos_ == before)
+                return false;
+            std::string name, value;
+            if (!readName(name))
+                return false;
+            while (next < 3 && name != names[next])
+                ++next;
+            if (next == 3 || (next > 0 && !sawVersion))
+                return false;
+            skipSpace();
+            if (atEnd() || text_[pos_] != '=')
+                return false;
+            ++pos_;
+            skipSpace();
+            if (atEnd() || (text_[pos_] != '"' && text_[pos_] != '\''))
+                return false;
+            const char quote = text_[pos_++];
+            const size_t end = text_.find(quote, pos_);
+            if (end == std::string_view::npos)
+                return false;
+            value.assign(text_.substr(pos_, end - pos_));
+            pos_ = end + 1;
+            std::string lower;
+            for (char c : value)
+                lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            if (next == 0) {
+                if (value.size() < 3 || value.compare(0, 2, "1.") != 0 ||
+                    value.find_first_not_of("0123456789", 2) != std::string::npos)
+                    return false;
+                sawVersion = true;
+            } else if (next == 1) {
+                if (lower != "utf-8" && lower != "us-ascii")
+                    return false;
+            } else if (value != "yes" && value != "no") {
+                return false;
+            }
+            ++next;
+        }
+    }
+
     // Processing instructions; "xml" is reserved for the declaration at the
     // very start.
-    bool skipPi(bool declaration) {
+    bool skipPi() {
         pos_ += 2;
         std::string target;
         if (!readName(target))
@@ -145,7 +200,7 @@ private:
         std::string lower;
         for (char c : target)
             lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if ((lower == "xml") != declaration)
+        if (lower == "xml")
             return false;
         const size_t end = text_.find("?>", pos_);
         if (end == std::string_view::npos || (end > pos_ && !isSpace(text_[pos_])))
@@ -297,7 +352,7 @@ private:
                     return false;
                 pos_ = end + 3;
             } else if (startsWith("<?")) {
-                if (!skipPi(false))
+                if (!skipPi())
                     return false;
             } else if (startsWith("<!")) {
                 return false;
