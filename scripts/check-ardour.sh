@@ -151,9 +151,22 @@ read -r frames rate channels < <("$compare" frames "$work/input.wav")
 echo "  $work/input.wav: $frames frames, $rate Hz, $channels channels"
 
 step "building the session with $lua_tool (Dummy back end)"
-if ! timeout 120 "$lua_tool" "$root/tests/ardour/make-session.lua" "$work/session" qz-check \
-     "$work/input.wav" "$frames" "$rate" "${settings_ardour[@]}" >"$work/session.log" 2>&1 ||
-   ! grep -q "as an external source" "$work/session.log"; then
+# The session is complete once the script has written it and said so; the
+# tool (7.3) itself now and then crashes while shutting down after that, so
+# its exit status is not what counts, and a run without the message is tried
+# again.
+built=0
+for attempt in 1 2 3; do
+  rm -rf "$work/session"
+  timeout 120 "$lua_tool" "$root/tests/ardour/make-session.lua" "$work/session" qz-check \
+    "$work/input.wav" "$frames" "$rate" "${settings_ardour[@]}" >"$work/session.log" 2>&1 || true
+  if grep -q "as an external source" "$work/session.log"; then
+    built=1
+    break
+  fi
+  echo "  attempt $attempt did not write the session"
+done
+if [ "$built" != 1 ]; then
   sed 's/^/  /' "$work/session.log"
   echo "FAIL: the Lua session tool could not build the session"
   exit 1
