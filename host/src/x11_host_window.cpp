@@ -1,5 +1,8 @@
 #include "vst3host/x11_host_window.h"
 
+#include <chrono>
+#include <thread>
+
 // Xlib after our own headers: its macros would rename their types.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -11,7 +14,14 @@ namespace vst3host {
 Expected<std::unique_ptr<X11HostWindow>> X11HostWindow::open(int width, int height, const char* displayName) {
     if (width <= 0 || height <= 0)
         return Error {"the host window needs a positive size"};
-    Display* display = XOpenDisplay(displayName);
+    // A server just started, or one busy with other clients, can refuse a
+    // connection for a moment: try for a few seconds before giving up.
+    Display* display = nullptr;
+    for (int attempt = 0; attempt < 40 && !display; ++attempt) {
+        display = XOpenDisplay(displayName);
+        if (!display)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     if (!display)
         return Error {std::string("cannot open X display ") + (displayName ? displayName : "$DISPLAY")};
     std::unique_ptr<X11HostWindow> host(new X11HostWindow);

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -46,27 +47,32 @@ bool waitFor(Condition done, std::chrono::milliseconds limit) {
 
 // One host session: load the module, open the editor in a window until it
 // has painted, close everything and unload the module. True when it went.
+bool failed(const char* step) {
+    std::fprintf(stderr, "session step failed: %s\n", step);
+    return false;
+}
+
 bool openEditorOnce(const std::string& displayName) {
     auto module = vst3host::Module::load(QZ_BUNDLE_PATH);
     if (!module)
-        return false;
+        return failed("load");
     bool painted = false;
     {
         auto plugin = vst3host::PluginInstance::create(module.value());
         if (!plugin || !plugin.value()->controller())
-            return false;
+            return failed("create");
         IPtr<IPlugView> view = owned(plugin.value()->controller()->createView(Vst::ViewType::kEditor));
         ViewRect size;
         if (!view || view->getSize(&size) != kResultTrue)
-            return false;
+            return failed("view");
         auto host = vst3host::X11HostWindow::open(size.getWidth(), size.getHeight(), displayName.c_str());
         if (!host)
-            return false;
+            return failed("host window");
         vst3host::RunLoop runLoop;
         vst3host::PlugFrame frame(&runLoop);
         view->setFrame(&frame);
         if (view->attached(host.value()->parentHandle(), kX11) != kResultTrue)
-            return false;
+            return failed("attached");
         Display* display = host.value()->display();
         const int width = size.getWidth(), height = size.getHeight();
         painted = runLoop.runUntil(
@@ -80,6 +86,8 @@ bool openEditorOnce(const std::string& displayName) {
             },
             20000ms); // generous: CI machines are busy
         runLoop.runFor(50ms); // a few timer ticks: text, meters
+        if (!painted)
+            failed("paint");
         painted = view->removed() == kResultTrue && painted;
         view->setFrame(nullptr);
     }
