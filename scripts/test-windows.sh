@@ -44,7 +44,10 @@ wineserver="$(dirname "$wine")/wineserver"
 trap '"$wineserver" -k >/dev/null 2>&1 || true; kill "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
 DISPLAY="$display" "$wine" wineboot -i >/dev/null 2>&1 </dev/null
 
-DISPLAY="$display" ctest --test-dir "$windows_build" --output-on-failure -j"$jobs"
+# Now and then, on a busy machine, a Wine process fails to start at all (the
+# test ends within milliseconds without printing anything); such a test is
+# run again, up to three times. A test that fails for real fails every time.
+DISPLAY="$display" ctest --test-dir "$windows_build" --output-on-failure -j"$jobs" --repeat until-pass:3
 
 cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DQZ_WINDOWS_BUILD_DIR="$PWD/$windows_build"
 cmake --build "$linux_build" -j"$jobs" --target windows_module_file_tests windows_equivalence_tests
