@@ -24,6 +24,20 @@ void ParameterValues::store(uint32_t id, double value) {
     }
 }
 
+double ParameterValues::normalized(uint32_t id) const {
+    switch (id) {
+    case kAttack: return attack;
+    case kRelease: return release;
+    case kThreshold: return threshold;
+    case kRatio: return ratio;
+    case kOutputGain: return outputGain;
+    case kSoftKnee: return static_cast<double>(softKnee);
+    case kLookAhead: return lookAhead ? 1.0 : 0.0;
+    case kBypass: return bypass ? 1.0 : 0.0;
+    default: return 0.0; // meters and unknown ids
+    }
+}
+
 namespace {
 double limitedNormalized(double value, ParamId id) {
     if (std::isnan(value))

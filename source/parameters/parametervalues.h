@@ -26,6 +26,10 @@ struct ParameterValues {
     // received, Soft Knee truncated towards zero, Look Ahead and Bypass as
     // value > 0.5. Meters and unknown ids store nothing.
     void store(uint32_t id, double value);
+    // The normalized value of a setting, the other way: ids 0 to 4 as held,
+    // Soft Knee as a number, Look Ahead and Bypass as 0 or 1. Meters and
+    // unknown ids give 0.
+    double normalized(uint32_t id) const;
 
     // The settings the engine derives from: every normalized value limited to
     // [0, 1], not-a-number replaced by the parameter's default. Soft Knee stays

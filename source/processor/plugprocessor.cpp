@@ -8,14 +8,13 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 
 namespace qz {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-PlugProcessor::PlugProcessor() : shared(values) { setControllerClass(PlugControllerUID); }
+PlugProcessor::PlugProcessor() { setControllerClass(PlugControllerUID); }
 
 PlugProcessor::~PlugProcessor() = default;
 
@@ -28,7 +27,7 @@ tresult PLUGIN_API PlugProcessor::initialize(FUnknown* context) {
         return kResultFalse;
     addAudioInput(STR16("AudioInput"), SpeakerArr::kStereo);
     addAudioOutput(STR16("AudioOutput"), SpeakerArr::kStereo);
-    engine.initialize();
+    core.engine().initialize();
     return kResultOk;
 }
 
@@ -54,56 +53,38 @@ tresult PLUGIN_API PlugProcessor::canProcessSampleSize(int32 symbolicSampleSize)
 
 tresult PLUGIN_API PlugProcessor::setupProcessing(ProcessSetup& setup) {
     const double rate = setup.sampleRate;
-    if (!(std::isfinite(rate) && rate > 0.0 && rate <= kMaxSampleRate))
+    if (!ProcessorCore::acceptsSampleRate(rate))
         return kResultFalse; // nothing stored: the previous setup stays
-    engine.setSampleRate(rate);
+    core.engine().setSampleRate(rate);
     return AudioEffect::setupProcessing(setup);
 }
 
 tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
-    if (state) {
-        adoptPostedState();
-        // Scratch space follows the announced block size; larger blocks are
-        // processed in pieces, so an absurd announcement is limited.
-        const int32 maxBlock = std::clamp<int32>(processSetup.maxSamplesPerBlock, 1, 1 << 16);
-        engine.activate(maxBlock, values); // on failure the engine stays unready: pass-through
-        active = true;
-    } else {
-        active = false;
-        engine.deactivate();
-    }
+    if (state)
+        core.activate(processSetup.maxSamplesPerBlock);
+    else
+        core.deactivate();
     meterReporter.reset();
     AudioEffect::setActive(state);
     return kResultOk;
 }
 
 uint32 PLUGIN_API PlugProcessor::getLatencySamples() {
-    return static_cast<uint32>(std::max(engine.delaySamples(), 0));
+    return static_cast<uint32>(std::max(core.engine().delaySamples(), 0));
 }
 
 uint32 PLUGIN_API PlugProcessor::getTailSamples() { return kNoTail; }
 
-tresult PLUGIN_API PlugProcessor::getState(IBStream* state) { return shared.newest().writeState(state); }
+tresult PLUGIN_API PlugProcessor::getState(IBStream* state) { return core.newestState().writeState(state); }
 
 tresult PLUGIN_API PlugProcessor::setState(IBStream* state) {
     ParameterValues loaded;
     const tresult result = loaded.readState(state);
     if (result == kResultOk)
-        shared.post(loaded);
-    // While processing runs the audio thread takes the record at its next
-    // block; otherwise nobody else touches the settings and it applies now.
-    if (!active)
-        if (!adoptPostedState())
-            engine.applyParameters(values, false);
+        core.loadState(loaded);
+    else
+        core.reapplyIfInactive();
     return result;
-}
-
-bool PlugProcessor::adoptPostedState() {
-    if (!shared.takePosted(values))
-        return false;
-    engine.applyParameters(values, false);
-    shared.publish(values);
-    return true;
 }
 
 bool PlugProcessor::storeParameterChanges(IParameterChanges* changes) {
@@ -120,25 +101,25 @@ bool PlugProcessor::storeParameterChanges(IParameterChanges* changes) {
         int32 offset = 0;
         ParamValue value = 0.0;
         if (points > 0 && queue->getPoint(points - 1, offset, value) == kResultOk) {
-            values.store(queue->getParameterId(), value);
+            core.store(queue->getParameterId(), value);
             stored = true;
         }
-        engine.applyParameters(values, false);
+        core.applyParameters();
     }
     return stored;
 }
 
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
-    bool changed = adoptPostedState();
+    bool changed = core.adoptPostedState();
     changed = storeParameterChanges(data.inputParameterChanges) || changed;
     if (changed)
-        shared.publish(values);
+        core.publish();
 
     if (data.numInputs <= 0 || data.numOutputs <= 0 || !data.inputs || !data.outputs)
         return kResultOk;
     if (data.numSamples > 0)
         processAudio(data);
-    meterReporter.report(data.outputParameterChanges, engine.meters());
+    meterReporter.report(data.outputParameterChanges, core.engine().meters());
     return kResultOk;
 }
 
@@ -147,6 +128,7 @@ void PlugProcessor::processAudio(ProcessData& data) {
     AudioBusBuffers& out = data.outputs[0];
     const bool is64 = data.symbolicSampleSize == kSample64;
     const BlockRouting routing(in, out, is64);
+    Engine& engine = core.engine();
 
     if (!routing.usable()) {
         // Missing channels or buffers: nothing sensible to compute. Whatever
@@ -162,9 +144,10 @@ void PlugProcessor::processAudio(ProcessData& data) {
         return;
     }
     out.silenceFlags = 0;
-    // Without an active, ready engine (host called process while inactive, or
-    // the delay line could not be allocated) the audio passes through.
-    if (values.bypass || !engine.isReady()) {
+    // Bypassed, or without an active, ready engine (host called process
+    // while inactive, or the delay line could not be allocated), the audio
+    // passes through.
+    if (core.passesThrough()) {
         routing.copyInputToOutput(data.numSamples);
         engine.clearMeters();
         return;

@@ -3,13 +3,9 @@
 // stereo buses and both sample sizes, stores incoming parameter values, runs
 // the dynamics engine per block, reports the meters and saves its settings.
 
-#include "engine/engine.h"
 #include "meterreporter.h"
-#include "parameters/parametervalues.h"
-#include "sharedparameters.h"
+#include "processorcore.h"
 #include "sdk/audioeffect.h"
-
-#include <atomic>
 
 namespace qz {
 
@@ -35,21 +31,13 @@ public:
     Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
     Steinberg::uint32 PLUGIN_API getTailSamples() override;
 
-    // Sample rates outside (0, kMaxSampleRate] or not finite are refused.
-    static constexpr double kMaxSampleRate = 10'000'000.0;
-
 private:
-    // Takes a record posted by setState, if any, and applies it.
-    bool adoptPostedState();
     // Stores the last point of every queue and recomputes once per queue.
     bool storeParameterChanges(Steinberg::Vst::IParameterChanges* changes);
     void processAudio(Steinberg::Vst::ProcessData& data);
 
-    ParameterValues values;  // the audio thread's settings
-    SharedParameters shared; // hand-over to and from setState/getState
-    Engine engine;
+    ProcessorCore core; // settings, state hand-over and engine
     MeterReporter meterReporter;
-    std::atomic<bool> active{false};
 };
 
 } // namespace qz
