@@ -14,6 +14,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   binutils
   clang libclang-rt-14-dev   # the fuzz targets (scripts/fuzz.sh)
+  lv2-dev liblilv-dev        # the LV2 edition and its test host
+  lilv-utils sordi jalv      # lv2apply, sord_validate and jalv for the LV2 checks
 )
 
 # Ardour's scanner, Lua session tool and exporter; optional because of its size.

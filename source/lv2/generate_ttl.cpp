@@ -1,0 +1,152 @@
+// Writes the LV2 bundle's Turtle files from the parameter table, at build
+// time, so names, ranges, defaults and units cannot drift from the VST 3
+// edition:
+//   qz-lv2-ttl OUTPUT_FOLDER
+// writes OUTPUT_FOLDER/manifest.ttl and OUTPUT_FOLDER/qz-hv2r.ttl.
+
+#include "lv2uris.h"
+#include "portlayout.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace qz;
+using namespace qz::lv2;
+
+// A Turtle decimal: always with a point, so it reads as a number of the
+// same kind for every port.
+std::string number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    std::string s = text;
+    if (s.find_first_of(".e") == std::string::npos)
+        s += ".0";
+    return s;
+}
+
+const char* kPrefixes = R"(@prefix atom:   <http://lv2plug.in/ns/ext/atom#> .
+@prefix bufsz:  <http://lv2plug.in/ns/ext/buf-size#> .
+@prefix doap:   <http://usefulinc.com/ns/doap#> .
+@prefix foaf:   <http://xmlns.com/foaf/0.1/> .
+@prefix lv2:    <http://lv2plug.in/ns/lv2core#> .
+@prefix opts:   <http://lv2plug.in/ns/ext/options#> .
+@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .
+@prefix rdf:    <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .
+@prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .
+@prefix state:  <http://lv2plug.in/ns/ext/state#> .
+@prefix units:  <http://lv2plug.in/ns/extensions/units#> .
+@prefix urid:   <http://lv2plug.in/ns/ext/urid#> .
+)";
+
+std::string manifest() {
+    std::ostringstream out;
+    out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+        << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+        << "<" << kPluginUri << ">\n"
+        << "\ta lv2:Plugin ;\n"
+        << "\tlv2:binary <" << kBinaryName << "> ;\n"
+        << "\trdfs:seeAlso <" << kDataFileName << "> .\n";
+    return out.str();
+}
+
+void audioPort(std::ostringstream& out, uint32_t index, bool input, const char* symbol, const char* name) {
+    out << "\t\ta lv2:AudioPort , " << (input ? "lv2:InputPort" : "lv2:OutputPort") << " ;\n"
+        << "\t\tlv2:index " << index << " ;\n"
+        << "\t\tlv2:symbol \"" << symbol << "\" ;\n"
+        << "\t\tlv2:name \"" << name << "\"\n";
+}
+
+void controlPort(std::ostringstream& out, const ParameterDefinition& d) {
+    const bool input = isInputControl(d);
+    out << "\t\ta lv2:ControlPort , " << (input ? "lv2:InputPort" : "lv2:OutputPort") << " ;\n"
+        << "\t\tlv2:index " << parameterPort(d.id) << " ;\n"
+        << "\t\tlv2:symbol \"" << portSymbol(d) << "\" ;\n"
+        << "\t\tlv2:name \"" << portName(d) << "\" ;\n";
+    if (isEnablePort(d))
+        out << "\t\tlv2:designation lv2:enabled ;\n";
+    if (d.kind == ParamKind::Toggle)
+        out << "\t\tlv2:portProperty lv2:toggled ;\n";
+    if (d.kind == ParamKind::Exponential)
+        out << "\t\tlv2:portProperty pprops:logarithmic ;\n";
+    const std::string unit = portUnit(d);
+    if (!unit.empty())
+        out << "\t\tunits:unit units:" << unit << " ;\n";
+    out << "\t\tlv2:default " << number(portDefault(d)) << " ;\n"
+        << "\t\tlv2:minimum " << number(d.min) << " ;\n"
+        << "\t\tlv2:maximum " << number(d.max) << "\n";
+}
+
+std::string pluginDescription() {
+    std::ostringstream out;
+    out << kPrefixes << "\n"
+        << "<" << kStatePropertyUri << ">\n"
+        << "\ta rdf:Property ;\n"
+        << "\trdfs:label \"qz HV2R settings\" ;\n"
+        << "\trdfs:comment \"The plug-in's 60-byte settings record, as its VST 3 edition saves it.\" ;\n"
+        << "\trdfs:range atom:Chunk .\n\n"
+        << "<" << kProjectUri << ">\n"
+        << "\ta doap:Project ;\n"
+        << "\tdoap:name \"qz HV2R\" ;\n"
+        << "\tdoap:maintainer [\n\t\tfoaf:name \"Quazel Soft\"\n\t] .\n\n"
+        << "<" << kPluginUri << ">\n"
+        << "\ta lv2:Plugin , lv2:CompressorPlugin ;\n"
+        << "\tlv2:project <" << kProjectUri << "> ;\n"
+        << "\tdoap:name \"qz HV2R\" ;\n"
+        << "\tdoap:license <https://spdx.org/licenses/GPL-3.0-or-later> ;\n"
+        << "\trdfs:comment \"Stereo compressor: linked RMS detector, attack and release, threshold, ratio, "
+           "hard or soft knee, 5 ms look-ahead, output gain and meters.\" ;\n"
+        << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufsz:boundedBlockLength ;\n"
+        << "\topts:supportedOption bufsz:maxBlockLength ;\n"
+        << "\tlv2:extensionData state:interface ;\n"
+        << "\tlv2:port [\n";
+    audioPort(out, kInputLeft, true, "in_left", "Input Left");
+    out << "\t] , [\n";
+    audioPort(out, kInputRight, true, "in_right", "Input Right");
+    out << "\t] , [\n";
+    audioPort(out, kOutputLeft, false, "out_left", "Output Left");
+    out << "\t] , [\n";
+    audioPort(out, kOutputRight, false, "out_right", "Output Right");
+    for (const ParameterDefinition& d : kParameterSet) {
+        out << "\t] , [\n";
+        controlPort(out, d);
+    }
+    out << "\t] , [\n"
+        << "\t\ta lv2:ControlPort , lv2:OutputPort ;\n"
+        << "\t\tlv2:index " << kLatencyPort << " ;\n"
+        << "\t\tlv2:symbol \"latency\" ;\n"
+        << "\t\tlv2:name \"Latency\" ;\n"
+        << "\t\tlv2:designation lv2:latency ;\n"
+        << "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprops:notOnGUI ;\n"
+        << "\t\tunits:unit units:frame ;\n"
+        << "\t\tlv2:minimum 0\n"
+        << "\t] .\n";
+    return out.str();
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file) {
+        std::fprintf(stderr, "qz-lv2-ttl: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qz-lv2-ttl OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const bool ok = writeFile(folder + "/manifest.ttl", manifest()) &&
+                    writeFile(folder + "/" + kDataFileName, pluginDescription());
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,56 @@
+// The LV2 module's one export, lv2_descriptor, and the C callbacks that
+// forward to Lv2Plugin. Nothing is thrown across them: the only exception
+// possible is running out of memory while instantiating, answered with null.
+
+#include "lv2plugin.h"
+#include "lv2uris.h"
+
+#include <new>
+#include <string_view>
+
+namespace {
+
+using qz::lv2::Lv2Plugin;
+
+Lv2Plugin* self(LV2_Handle handle) { return static_cast<Lv2Plugin*>(handle); }
+
+LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) {
+    try {
+        return Lv2Plugin::create(sampleRate, features);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void connectPort(LV2_Handle handle, uint32_t port, void* data) { self(handle)->connectPort(port, data); }
+void activate(LV2_Handle handle) { self(handle)->activate(); }
+void run(LV2_Handle handle, uint32_t numSamples) { self(handle)->run(numSamples); }
+void deactivate(LV2_Handle handle) { self(handle)->deactivate(); }
+void cleanup(LV2_Handle handle) { delete self(handle); }
+
+LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
+                      const LV2_Feature* const*) {
+    return self(handle)->save(store, state);
+}
+
+LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
+                         uint32_t, const LV2_Feature* const*) {
+    return self(handle)->restore(retrieve, state);
+}
+
+const LV2_State_Interface stateInterface{save, restore};
+
+const void* extensionData(const char* uri) {
+    if (uri && std::string_view(uri) == LV2_STATE__interface)
+        return &stateInterface;
+    return nullptr;
+}
+
+const LV2_Descriptor descriptor{qz::lv2::kPluginUri, instantiate, connectPort, activate, run,
+                                deactivate, cleanup, extensionData};
+
+} // namespace
+
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+    return index == 0 ? &descriptor : nullptr;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The LV2 edition: a thin adapter from the LV2 plug-in interface to the
+// same core the VST 3 processor uses (settings, state hand-over, engine).
+// It translates ports into the normalized values the VST 3 edition stores,
+// and the State extension into the same 60-byte record and reader; the
+// signal path is the engine's alone.
+
+#include "portlayout.h"
+#include "processor/processorcore.h"
+
+#include <lv2/core/lv2.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <array>
+#include <cstdint>
+
+namespace qz::lv2 {
+
+class Lv2Plugin {
+public:
+    // Blocks are processed in pieces of this size when the host announces no
+    // maximum block length.
+    static constexpr int32_t kDefaultMaxBlock = 4096;
+
+    // Null when the sample rate is not usable (not finite, 0 or below, or
+    // above what the VST 3 edition accepts).
+    static Lv2Plugin* create(double sampleRate, const LV2_Feature* const* features);
+
+    void connectPort(uint32_t port, void* data);
+    void activate();
+    void run(uint32_t numSamples);
+    void deactivate();
+
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+    int32_t maxBlockSize() const { return maxBlock; }
+
+private:
+    Lv2Plugin() = default;
+    void readFeatures(const LV2_Feature* const* features);
+    // Reads the control inputs; stores and applies what changed.
+    bool takeControlChanges();
+    // After a loaded state took effect: the port values that match it, so
+    // that only a control the host moves afterwards overrides it.
+    void rememberPortsOfValues();
+    void processAudio(uint32_t numSamples);
+    void writeOutputs();
+
+    ProcessorCore core;
+    std::array<void*, kPortCount> ports{};
+    std::array<float, kParameterCount> lastPortValue{};
+    bool primeAtNextRun = false;
+    int32_t maxBlock = kDefaultMaxBlock;
+
+    LV2_URID_Map* map = nullptr;
+    LV2_URID stateKey = 0;
+    LV2_URID chunkType = 0;
+};
+
+} // namespace qz::lv2

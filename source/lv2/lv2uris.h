@@ -1,0 +1,19 @@
+#pragma once
+// The LV2 edition's own URIs. The plug-in's never changes once released:
+// hosts store it in their sessions.
+
+namespace qz::lv2 {
+
+inline constexpr const char* kPluginUri = "urn:quazelsoft:qz-hv2r";
+// The editor as an LV2 UI (kept for it; the bundle does not announce it yet).
+inline constexpr const char* kUiUri = "urn:quazelsoft:qz-hv2r:ui";
+// The product, which names the vendor.
+inline constexpr const char* kProjectUri = "urn:quazelsoft:qz-hv2r:project";
+// The state property under which the 60-byte state record is saved.
+inline constexpr const char* kStatePropertyUri = "urn:quazelsoft:qz-hv2r:state";
+
+inline constexpr const char* kBundleName = "qz-hv2r.lv2";
+inline constexpr const char* kBinaryName = "qz-hv2r.so";
+inline constexpr const char* kDataFileName = "qz-hv2r.ttl";
+
+} // namespace qz::lv2

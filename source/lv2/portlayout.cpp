@@ -1,0 +1,68 @@
+#include "portlayout.h"
+
+namespace qz::lv2 {
+
+namespace {
+std::string ascii(const char16_t* text) {
+    std::string out;
+    for (; *text; ++text)
+        out += *text < 0x80 ? static_cast<char>(*text) : '?';
+    return out;
+}
+} // namespace
+
+double normalizedFromPort(const ParameterDefinition& d, float portValue) {
+    if (d.kind == ParamKind::Toggle) {
+        const bool on = portValue > 0.0f;
+        return (isEnablePort(d) ? !on : on) ? 1.0 : 0.0;
+    }
+    // Hosts should keep to the declared range; what they send outside it (or
+    // not-a-number) is limited here, so a saved record stays in [0, 1].
+    double plain = static_cast<double>(portValue);
+    if (plain != plain)
+        plain = d.defaultPlain;
+    plain = plain < d.min ? d.min : plain > d.max ? d.max : plain;
+    return toNormalized(d, plain);
+}
+
+float portFromNormalized(const ParameterDefinition& d, double normalized) {
+    if (d.kind == ParamKind::Toggle) {
+        const bool on = normalized > 0.5;
+        return (isEnablePort(d) ? !on : on) ? 1.0f : 0.0f;
+    }
+    return static_cast<float>(toPlain(d, normalized));
+}
+
+std::string portSymbol(const ParameterDefinition& d) {
+    if (isEnablePort(d))
+        return "enabled";
+    std::string symbol;
+    char previous = ' ';
+    for (char c : ascii(d.title)) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        if (c == ' ') {
+            symbol += '_';
+        } else {
+            if (upper && previous >= 'a' && previous <= 'z')
+                symbol += '_';
+            symbol += upper ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        previous = c;
+    }
+    return symbol;
+}
+
+std::string portName(const ParameterDefinition& d) { return isEnablePort(d) ? "Enabled" : ascii(d.title); }
+
+std::string portUnit(const ParameterDefinition& d) {
+    if (!isInputControl(d))
+        return {};
+    const std::string units = ascii(d.units);
+    if (units == "ms")
+        return "ms";
+    if (units == "dB")
+        return "db";
+    return {};
+}
+
+} // namespace qz::lv2
