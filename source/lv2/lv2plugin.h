@@ -42,8 +42,11 @@ private:
     void readFeatures(const LV2_Feature* const* features);
     // Reads the control inputs; stores and applies what changed.
     bool takeControlChanges();
-    // After a loaded state took effect: the port values that match it, so
-    // that only a control the host moves afterwards overrides it.
+    // After a loaded state took effect: the port values that match it. The
+    // host restores the ports along with the state, so they compare equal
+    // and the record stays in force bit for bit; a control the host moves
+    // to another value (also before the next run) overrides it, as a VST 3
+    // host's parameter change after a setState does.
     void rememberPortsOfValues();
     void processAudio(uint32_t numSamples);
     void writeOutputs();

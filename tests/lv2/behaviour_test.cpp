@@ -1,0 +1,283 @@
+// The LV2 edition's own behaviour: the enable port, latency, the State
+// extension with good and bad records, sample rates it refuses, and control
+// values outside their range.
+#include "lv2testhost.h"
+
+#include "lv2/lv2uris.h"
+#include "lv2/portlayout.h"
+#include "parameters/parameterset.h"
+#include "parameters/parametervalues.h"
+
+#include "public.sdk/source/common/memorystream.h"
+
+#include <gtest/gtest.h>
+
+#include <lv2/atom/atom.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using namespace qz;
+
+// A plug-in instance with every port connected, controls at their defaults.
+struct Plugin {
+    lv2test::World world;
+    const LilvPlugin* description = world.plugin(lv2::kPluginUri);
+    lv2test::Instance instance;
+
+    explicit Plugin(lv2test::InstanceOptions options = {}) : instance(world, description, options) {
+        if (instance.ok())
+            instance.connectAll();
+    }
+    float& control(uint32_t id) { return instance.control(lv2::parameterPort(id)); }
+    void fill(int n, float left, float right) {
+        for (int i = 0; i < n; ++i) {
+            instance.audio(lv2::kInputLeft)[i] = left * std::sin(0.05f * i);
+            instance.audio(lv2::kInputRight)[i] = right * std::sin(0.07f * i);
+        }
+    }
+};
+
+// What the store callback received.
+struct Stored {
+    uint32_t key = 0, type = 0, flags = 0;
+    std::vector<uint8_t> bytes;
+    int calls = 0;
+};
+
+LV2_State_Status storeInto(LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type,
+                           uint32_t flags) {
+    auto* s = static_cast<Stored*>(handle);
+    s->key = key, s->type = type, s->flags = flags;
+    s->bytes.assign(static_cast<const uint8_t*>(value), static_cast<const uint8_t*>(value) + size);
+    ++s->calls;
+    return LV2_STATE_SUCCESS;
+}
+
+// What the retrieve callback hands out: one property, or none.
+struct Offered {
+    uint32_t key = 0, type = 0;
+    std::vector<uint8_t> bytes;
+    bool present = true;
+};
+
+const void* retrieveFrom(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) {
+    auto* o = static_cast<Offered*>(handle);
+    if (!o->present || key != o->key)
+        return nullptr;
+    static const uint8_t nothing = 0;
+    *size = o->bytes.size();
+    *type = o->type;
+    *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    return o->bytes.empty() ? &nothing : o->bytes.data();
+}
+
+std::vector<uint8_t> recordOf(const ParameterValues& values) {
+    Steinberg::MemoryStream stream;
+    values.writeState(&stream);
+    return {stream.getData(), stream.getData() + stream.getSize()};
+}
+
+Stored save(Plugin& p) {
+    Stored s;
+    const LV2_State_Interface* state = p.instance.stateInterface();
+    EXPECT_NE(state, nullptr);
+    if (state) {
+        EXPECT_EQ(state->save(lilv_instance_get_handle(p.instance.get()), storeInto, &s, 0, nullptr), LV2_STATE_SUCCESS);
+    }
+    return s;
+}
+
+LV2_State_Status restore(Plugin& p, Offered& offered) {
+    const LV2_State_Interface* state = p.instance.stateInterface();
+    return state->restore(lilv_instance_get_handle(p.instance.get()), retrieveFrom, &offered, 0, nullptr);
+}
+
+TEST(Lv2Plugin, EnablePortOffPassesTheInputThroughUndelayedWithMetersAtZero) {
+    Plugin p;
+    ASSERT_TRUE(p.instance.ok());
+    p.instance.activate();
+    p.fill(512, 0.9f, -0.7f);
+    p.instance.run(512); // compressing, meters up
+    ASSERT_GT(p.control(kVuIn), 0.5f);
+    p.control(kBypass) = 0.0f;
+    p.fill(512, 0.8f, 0.6f);
+    p.instance.run(512);
+    for (int i = 0; i < 512; ++i) {
+        ASSERT_EQ(p.instance.audio(lv2::kOutputLeft)[i], p.instance.audio(lv2::kInputLeft)[i]) << i;
+        ASSERT_EQ(p.instance.audio(lv2::kOutputRight)[i], p.instance.audio(lv2::kInputRight)[i]) << i;
+    }
+    for (uint32_t id = kVuIn; id <= kAbove; ++id)
+        EXPECT_EQ(p.control(id), 0.0f) << id;
+    // Back on: the delayed, processed signal returns at once.
+    p.control(kBypass) = 1.0f;
+    p.instance.run(512);
+    EXPECT_NE(p.instance.audio(lv2::kOutputLeft)[0], p.instance.audio(lv2::kInputLeft)[0]);
+    EXPECT_GT(p.control(kVuIn), 0.5f);
+}
+
+TEST(Lv2Plugin, LatencyPortCarriesTheDelayInSamples) {
+    for (const auto& [rate, latency] : {std::pair{48000.0, 239.0f}, {44100.0, 220.0f}, {96000.0, 479.0f}}) {
+        lv2test::InstanceOptions options;
+        options.sampleRate = rate;
+        Plugin p(options);
+        ASSERT_TRUE(p.instance.ok());
+        p.instance.activate();
+        p.instance.run(0); // a run of no samples still reports
+        EXPECT_EQ(p.instance.control(lv2::kLatencyPort), latency) << rate;
+        p.control(kLookAhead) = 1.0f; // look-ahead never changes it
+        p.instance.run(64);
+        EXPECT_EQ(p.instance.control(lv2::kLatencyPort), latency) << rate;
+    }
+}
+
+TEST(Lv2Plugin, RefusesSampleRatesTheVst3EditionRefuses) {
+    for (double rate : {0.0, -48000.0, std::nan(""), std::numeric_limits<double>::infinity(), 2e7}) {
+        lv2test::InstanceOptions options;
+        options.sampleRate = rate;
+        Plugin p(options);
+        EXPECT_FALSE(p.instance.ok()) << rate;
+    }
+}
+
+TEST(Lv2State, SavesTheVst3RecordOfItsSettingsAsOneChunk) {
+    Plugin p;
+    ASSERT_TRUE(p.instance.ok());
+    p.control(kAttack) = 200.0f;
+    p.control(kThreshold) = -30.0f;
+    p.control(kSoftKnee) = 1.0f;
+    p.control(kLookAhead) = 1.0f;
+    p.instance.activate();
+    p.instance.run(16);
+    const Stored s = save(p);
+    EXPECT_EQ(s.calls, 1);
+    EXPECT_STREQ(p.instance.urids().unmap(s.key), lv2::kStatePropertyUri);
+    EXPECT_STREQ(p.instance.urids().unmap(s.type), LV2_ATOM__Chunk);
+    EXPECT_EQ(s.flags, static_cast<uint32_t>(LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE));
+
+    ParameterValues expected;
+    expected.attack = 1.0;
+    expected.threshold = 0.25;
+    expected.softKnee = 1;
+    expected.lookAhead = true;
+    EXPECT_EQ(s.bytes, recordOf(expected));
+    ASSERT_EQ(s.bytes.size(), static_cast<size_t>(kStateRecordSize));
+}
+
+TEST(Lv2State, ControlsOutsideTheirRangeAreLimitedBeforeTheyAreStored) {
+    Plugin p;
+    ASSERT_TRUE(p.instance.ok());
+    p.control(kThreshold) = 1000.0f;
+    p.control(kRelease) = 1.0f;
+    p.control(kAttack) = std::nanf("");
+    p.instance.activate();
+    p.instance.run(16);
+    ParameterValues expected;
+    expected.threshold = 1.0;
+    expected.release = 0.0;
+    expected.attack = 0.5; // not-a-number: the default
+    EXPECT_EQ(save(p).bytes, recordOf(expected));
+}
+
+TEST(Lv2State, RestoredRecordTakesEffect) {
+    Plugin p;
+    ASSERT_TRUE(p.instance.ok());
+    ParameterValues bypassed;
+    bypassed.bypass = true;
+    bypassed.threshold = 0.0;
+    Offered offered{p.instance.urids().map(lv2::kStatePropertyUri), p.instance.urids().map(LV2_ATOM__Chunk),
+                    recordOf(bypassed)};
+    EXPECT_EQ(restore(p, offered), LV2_STATE_SUCCESS);
+    // The host restores the ports along with the state: the enable port off.
+    p.control(kBypass) = 0.0f;
+    p.control(kThreshold) = -40.0f;
+    p.instance.activate();
+    p.fill(256, 0.5f, 0.5f);
+    p.instance.run(256);
+    EXPECT_EQ(std::memcmp(p.instance.audio(lv2::kOutputLeft), p.instance.audio(lv2::kInputLeft), 256 * sizeof(float)), 0);
+    EXPECT_EQ(save(p).bytes, recordOf(bypassed));
+}
+
+TEST(Lv2State, MissingShortOrForeignPropertiesRestoreNothingAndFail) {
+    Plugin p;
+    ASSERT_TRUE(p.instance.ok());
+    p.control(kRatio) = 8.0f;
+    p.instance.activate();
+    p.instance.run(16);
+    const std::vector<uint8_t> before = save(p).bytes;
+
+    ParameterValues other;
+    other.bypass = true;
+    const std::vector<uint8_t> record = recordOf(other);
+    const uint32_t key = p.instance.urids().map(lv2::kStatePropertyUri);
+    const uint32_t chunk = p.instance.urids().map(LV2_ATOM__Chunk);
+    const struct {
+        const char* what;
+        Offered offered;
+        LV2_State_Status expected;
+    } rows[] = {
+        {"missing", {key, chunk, record, false}, LV2_STATE_ERR_NO_PROPERTY},
+        {"short", {key, chunk, std::vector<uint8_t>(record.begin(), record.end() - 1)}, LV2_STATE_ERR_UNKNOWN},
+        {"empty", {key, chunk, {}}, LV2_STATE_ERR_UNKNOWN},
+        {"foreign type", {key, p.instance.urids().map(LV2_ATOM__String), record}, LV2_STATE_ERR_BAD_TYPE},
+        {"another key", {p.instance.urids().map("urn:someone-else:state"), chunk, record}, LV2_STATE_ERR_NO_PROPERTY},
+    };
+    for (auto row : rows) {
+        EXPECT_EQ(restore(p, row.offered), row.expected) << row.what;
+        p.instance.run(16);
+        EXPECT_EQ(save(p).bytes, before) << row.what;
+    }
+    // Bytes after the record are ignored, as by the VST 3 edition.
+    Offered longer{key, chunk, record};
+    longer.bytes.insert(longer.bytes.end(), {1, 2, 3, 4});
+    EXPECT_EQ(restore(p, longer), LV2_STATE_SUCCESS);
+    p.control(kRatio) = 4.0f; // the host restores the ports with it
+    p.control(kBypass) = 0.0f;
+    p.instance.run(16);
+    EXPECT_EQ(save(p).bytes, record);
+}
+
+TEST(Lv2State, ControlsMovedAfterARestoreOverrideTheRestoredRecord) {
+    Plugin p;
+    ASSERT_TRUE(p.instance.ok());
+    p.instance.activate();
+    p.instance.run(16);
+    ParameterValues loaded;
+    loaded.threshold = 0.25; // -30 dB
+    loaded.attack = 0.123456789;
+    Offered offered{p.instance.urids().map(lv2::kStatePropertyUri), p.instance.urids().map(LV2_ATOM__Chunk),
+                    recordOf(loaded)};
+    ASSERT_EQ(restore(p, offered), LV2_STATE_SUCCESS);
+    // The host sets the ports to the record's values, except one control
+    // the user moves before the next run.
+    p.control(kThreshold) = -30.0f;
+    p.control(kAttack) = lv2::portFromNormalized(kParameterSet[kAttack], loaded.attack);
+    p.control(kRatio) = 8.0f;
+    p.instance.run(16);
+    ParameterValues expected = loaded; // bit for bit where the ports agree
+    expected.ratio = lv2::normalizedFromPort(kParameterSet[kRatio], 8.0f);
+    EXPECT_EQ(save(p).bytes, recordOf(expected));
+}
+
+TEST(Lv2State, WithoutAUridMapThePluginRunsAndKeepsNoState) {
+    lv2test::InstanceOptions options;
+    options.withUridMap = false;
+    Plugin p(options);
+    ASSERT_TRUE(p.instance.ok());
+    p.instance.activate();
+    p.fill(128, 0.5f, 0.5f);
+    p.instance.run(128);
+    EXPECT_GT(p.control(kVuIn), 0.0f);
+    Stored s;
+    const LV2_State_Interface* state = p.instance.stateInterface();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->save(lilv_instance_get_handle(p.instance.get()), storeInto, &s, 0, nullptr),
+              LV2_STATE_ERR_NO_FEATURE);
+    EXPECT_EQ(s.calls, 0);
+}
+
+} // namespace
