@@ -1,28 +1,41 @@
 #!/usr/bin/env bash
-# Checks the plug-in in a real DAW, Debian's Ardour (QZ_WITH_ARDOUR=1 bash scripts/setup.sh):
-#  1. Ardour's VST 3 scanner loads the bundle and caches the processor class
-#     with our name, vendor, category, version and a stereo main bus each way.
+# Checks the plug-in in a real DAW, Debian's Ardour (QZ_WITH_ARDOUR=1 bash scripts/setup.sh),
+# as the VST 3 edition (--edition vst3, the default) or the LV2 edition (--edition lv2):
+#  1. VST 3: Ardour's VST 3 scanner loads the bundle and caches the processor
+#     class with our name, vendor, category, version and a stereo main bus
+#     each way. LV2: Ardour finds the bundle in ~/.lv2 and reads its latency.
 #  2. A headless Ardour session (Dummy back end) renders a file through the
 #     plug-in with a few settings; the result must match, sample for sample,
 #     what vst3-process makes of the same file with the same settings in
-#     1024-sample blocks.
-# Runs in a scratch HOME, so the user's Ardour configuration, plug-in cache
-# and ~/.vst3 are never touched. Exit status: 0 pass, 1 fail, 77 Ardour is
-# not installed (CTest counts that as skipped).
+#     1024-sample blocks (the two editions give identical samples).
+# Ardour 7.3's headless export is itself not always faithful on a busy
+# machine (garbled or shifted renders, also without any plug-in; hangs; a
+# double free in its export teardown with any plug-in that has latency). So
+# the session also plays the file on a bare track into master channels 3 and
+# 4, rendered in the same export: a render whose bare track is not bit for bit
+# the input, that hangs or that crashes is Ardour's fault and is made again
+# (the output says RETRY and why), up to max_renders times. Without one
+# faithful render the check is skipped, neither passed nor failed, unless
+# every render crashed, which points at the plug-in.
+# Runs in a scratch HOME, so the user's Ardour configuration, plug-in cache,
+# ~/.vst3 and ~/.lv2 are never touched. Exit status: 0 pass, 1 fail, 77
+# skipped (Ardour is not installed, or gave no faithful render).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
-bundle="" vst3_process="" demo_signal="" compare="" work="" keep=0
+edition=vst3 bundle="" lv2_bundle="" vst3_process="" demo_signal="" compare="" work="" keep=0
 tolerance=1e-6
-export_timeout=20
+export_timeout=30
+max_renders=6
 settings_ardour=(Threshold=-24 Ratio=6 "Soft Knee=1")
 settings_ours=(Threshold=-24 Ratio=6 "Soft Knee=on")
 
 usage() {
   cat <<EOF
-usage: scripts/check-ardour.sh [--build DIR] [--bundle DIR.vst3] [--vst3-process EXE]
-         [--demo-signal EXE] [--compare EXE] [--work DIR] [--keep]
+usage: scripts/check-ardour.sh [--edition vst3|lv2] [--build DIR] [--bundle DIR.vst3]
+         [--lv2-bundle DIR.lv2] [--vst3-process EXE] [--demo-signal EXE] [--compare EXE]
+         [--work DIR] [--keep]
 Defaults come from --build (default: build). --work keeps the session, the
 files and the logs in DIR (otherwise a temporary folder, removed at the end
 unless --keep).
@@ -32,8 +45,10 @@ EOF
 
 while [ $# -gt 0 ]; do
   case "$1" in
+    --edition) edition="$2"; shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --bundle) bundle="$2"; shift 2 ;;
+    --lv2-bundle) lv2_bundle="$2"; shift 2 ;;
     --vst3-process) vst3_process="$2"; shift 2 ;;
     --demo-signal) demo_signal="$2"; shift 2 ;;
     --compare) compare="$2"; shift 2 ;;
@@ -42,7 +57,9 @@ while [ $# -gt 0 ]; do
     *) usage ;;
   esac
 done
+[ "$edition" = vst3 ] || [ "$edition" = lv2 ] || usage
 bundle="${bundle:-$build/QZ_HV2R.vst3}"
+lv2_bundle="${lv2_bundle:-$build/lv2/qz-hv2r.lv2}"
 vst3_process="${vst3_process:-$build/tools/vst3-process}"
 demo_signal="${demo_signal:-$build/tools/qz-demo-signal}"
 compare="${compare:-$build/tests/ardour/qz-audio-compare}"
@@ -63,8 +80,10 @@ if [ -z "$scanner" ] || [ -z "$lua_tool" ] || [ -z "$export_tool" ]; then
 fi
 ardour_lib="$(dirname "$scanner")"
 
-for f in "$bundle/Contents/x86_64-linux/QZ_HV2R.so" "$vst3_process" "$demo_signal" "$compare"; do
-  [ -e "$f" ] || { echo "FAIL: $f is missing (build the QZ_HV2R, vst3-process, qz-demo-signal and qz-audio-compare targets)"; exit 1; }
+needed=("$bundle/Contents/x86_64-linux/QZ_HV2R.so" "$vst3_process" "$demo_signal" "$compare")
+[ "$edition" = lv2 ] && needed+=("$lv2_bundle/qz-hv2r.so" "$lv2_bundle/manifest.ttl")
+for f in "${needed[@]}"; do
+  [ -e "$f" ] || { echo "FAIL: $f is missing (build the QZ_HV2R, qz_hv2r_lv2, vst3-process, qz-demo-signal and qz-audio-compare targets)"; exit 1; }
 done
 
 if [ -n "$work" ]; then
@@ -78,12 +97,17 @@ fi
 
 # A scratch home: the scanner writes its cache under XDG_CACHE_HOME, Ardour
 # its configuration and scan log under XDG_CONFIG_HOME, and both look for
-# plug-ins in ~/.vst3.
+# plug-ins in ~/.vst3 and ~/.lv2 (LV2_PATH names only the latter; Ardour adds
+# its own bundles).
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
-mkdir -p "$HOME/.vst3" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+export LV2_PATH="$HOME/.lv2"
+# glibc's fatal messages (a double free, say) go to the log, not the terminal.
+export LIBC_FATAL_STDERR_=1
+mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 installed="$HOME/.vst3/QZ_HV2R.vst3"
 cp -R "$bundle" "$installed"
+[ "$edition" = lv2 ] && cp -R "$lv2_bundle" "$HOME/.lv2/"
 # Ardour uses a cache file only when it is dated after the module in whole
 # seconds, and the scanner dates it with the current second: a bundle copied
 # in the same second as the scan would count as changed since, and sessions
@@ -96,49 +120,51 @@ started=$SECONDS
 step() { echo "== $* ($((SECONDS - started)) s)"; }
 
 # ---------------------------------------------------------------- the scan
-step "scanning $installed with $scanner"
-if ! LD_LIBRARY_PATH="$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-     timeout 60 "$scanner" -f -v "$installed" >"$work/scan.log" 2>&1; then
-  sed 's/^/  /' "$work/scan.log"
-  echo "FAIL: the scanner could not load the bundle"
-  exit 1
-fi
-shopt -s nullglob
-caches=("$XDG_CACHE_HOME"/ardour*/vst/*.v3i)
-shopt -u nullglob
-if [ ${#caches[@]} -ne 1 ]; then
-  sed 's/^/  /' "$work/scan.log"
-  echo "FAIL: expected one scan cache file, found ${#caches[@]}"
-  exit 1
-fi
-cache="${caches[0]}"
-echo "  cache: $cache"
+if [ "$edition" = vst3 ]; then
+  step "scanning $installed with $scanner"
+  if ! LD_LIBRARY_PATH="$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+       timeout 60 "$scanner" -f -v "$installed" >"$work/scan.log" 2>&1; then
+    sed 's/^/  /' "$work/scan.log"
+    echo "FAIL: the scanner could not load the bundle"
+    exit 1
+  fi
+  shopt -s nullglob
+  caches=("$XDG_CACHE_HOME"/ardour*/vst/*.v3i)
+  shopt -u nullglob
+  if [ ${#caches[@]} -ne 1 ]; then
+    sed 's/^/  /' "$work/scan.log"
+    echo "FAIL: expected one scan cache file, found ${#caches[@]}"
+    exit 1
+  fi
+  cache="${caches[0]}"
+  echo "  cache: $cache"
 
-classes="$(grep -c '<VST3Info ' "$cache" || true)"
-[ "$classes" = 1 ] || fail "the cache lists $classes classes, expected the processor only"
-info="$(grep -m1 '<VST3Info ' "$cache" || true)"
-attribute() { sed -n "s/.* $1=\"\\([^\"]*\\)\".*/\\1/p" <<<"$info"; }
-expect() {
-  local got
-  got="$(attribute "$1")"
-  if [ "$got" = "$2" ]; then echo "  $1 = $got"; else fail "$1 is \"$got\", expected \"$2\""; fi
-}
-expect uid 5A8C3E217B4F4D929E16A0C341D7B58E
-expect name "qz HV2R"
-expect vendor "Quazel Soft"
-expect category "Fx|Dynamics"
-expect version 2.1.0.0
-expect n_inputs 2
-expect n_outputs 2
-expect n_aux_inputs 0
-expect n_aux_outputs 0
-expect n_midi_inputs 0
-expect n_midi_outputs 0
-grep -q "module=\"$installed/Contents/x86_64-linux/QZ_HV2R.so\"" "$cache" ||
-  fail "the cache names another module"
-if [ "$failures" -gt 0 ]; then
-  sed 's/^/  /' "$work/scan.log"
-  exit 1
+  classes="$(grep -c '<VST3Info ' "$cache" || true)"
+  [ "$classes" = 1 ] || fail "the cache lists $classes classes, expected the processor only"
+  info="$(grep -m1 '<VST3Info ' "$cache" || true)"
+  attribute() { sed -n "s/.* $1=\"\\([^\"]*\\)\".*/\\1/p" <<<"$info"; }
+  expect() {
+    local got
+    got="$(attribute "$1")"
+    if [ "$got" = "$2" ]; then echo "  $1 = $got"; else fail "$1 is \"$got\", expected \"$2\""; fi
+  }
+  expect uid 5A8C3E217B4F4D929E16A0C341D7B58E
+  expect name "qz HV2R"
+  expect vendor "Quazel Soft"
+  expect category "Fx|Dynamics"
+  expect version 2.1.0.0
+  expect n_inputs 2
+  expect n_outputs 2
+  expect n_aux_inputs 0
+  expect n_aux_outputs 0
+  expect n_midi_inputs 0
+  expect n_midi_outputs 0
+  grep -q "module=\"$installed/Contents/x86_64-linux/QZ_HV2R.so\"" "$cache" ||
+    fail "the cache names another module"
+  if [ "$failures" -gt 0 ]; then
+    sed 's/^/  /' "$work/scan.log"
+    exit 1
+  fi
 fi
 
 # ------------------------------------------------------------ the render
@@ -150,7 +176,7 @@ step "making the input"
 read -r frames rate channels < <("$compare" frames "$work/input.wav")
 echo "  $work/input.wav: $frames frames, $rate Hz, $channels channels"
 
-step "building the session with $lua_tool (Dummy back end)"
+step "building the session with $lua_tool (Dummy back end, the $edition edition)"
 # The session is complete once the script has written it and said so; the
 # tool (7.3) itself now and then crashes while shutting down after that, so
 # its exit status is not what counts, and a run without the message is tried
@@ -159,7 +185,7 @@ built=0
 for attempt in 1 2 3; do
   rm -rf "$work/session"
   timeout 120 "$lua_tool" "$root/tests/ardour/make-session.lua" "$work/session" qz-check \
-    "$work/input.wav" "$frames" "$rate" "${settings_ardour[@]}" >"$work/session.log" 2>&1 || true
+    "$work/input.wav" "$frames" "$rate" "${edition^^}" "${settings_ardour[@]}" >"$work/session.log" 2>&1 || true
   if grep -q "as an external source" "$work/session.log"; then
     built=1
     break
@@ -172,26 +198,67 @@ if [ "$built" != 1 ]; then
   exit 1
 fi
 grep -v -e '^\[WARNING\]: Falling back' -e '^Butler drops' "$work/session.log" | sed 's/^/  /'
+# The LV2 edition reports its latency through a port Ardour must have read.
+if [ "$edition" = lv2 ] && ! grep -q "^inserted qz HV2R (urn:quazelsoft:qz-hv2r), latency 239$" "$work/session.log"; then
+  fail "Ardour did not insert the LV2 edition with its latency of 239 samples at 48 kHz"
+fi
 
 step "rendering the session with $export_tool"
-# ardour7-export (7.3) now and then never starts exporting: the main thread
-# and the butler wait on each other, with or without our plug-in in the
-# session (about one run in four here). A render takes a few seconds, so a
-# run still going after $export_timeout s is stopped and tried again.
-rendered=0
-for attempt in 1 2 3 4 5; do
-  rm -f "$work/ardour.wav"
-  if timeout "$export_timeout" "$export_tool" -b float -o "$work/ardour.wav" "$work/session" qz-check \
-       >"$work/export.log" 2>&1 && [ -s "$work/ardour.wav" ]; then
-    rendered=1
-    break
+# Two ways Ardour (7.3) fails on its own, with or without our plug-in in the
+# session: ardour7-export now and then never starts exporting (the main
+# thread and the butler wait on each other; about one run in four here), and
+# on a busy machine a finished render can come out garbled or shifted. A run
+# still going after $export_timeout s is stopped, and a render whose bare track
+# (master channels 3 and 4) is not bit for bit the input is made again.
+rendered=0 retried=0 crashed=0
+for attempt in $(seq "$max_renders"); do
+  rm -f "$work/ardour.wav" "$work/plugin.wav" "$work/control.wav"
+  status=0
+  timeout "$export_timeout" "$export_tool" -b float -o "$work/ardour.wav" "$work/session" qz-check \
+    >"$work/export-$attempt.log" 2>&1 || status=$?
+  cp "$work/export-$attempt.log" "$work/export.log"
+  if [ "$status" = 124 ]; then
+    echo "  RETRY: render $attempt did not finish within $export_timeout s (Ardour's fault, not the plug-in's)"
+    retried=$((retried + 1))
+    continue
   fi
-  echo "  attempt $attempt did not finish within $export_timeout s"
+  if [ "$status" != 0 ] || [ ! -s "$work/ardour.wav" ]; then
+    # glibc's "double free or corruption" in ExportGraphBuilder::reset, at
+    # the start or end of an export; seen as often with a peer plug-in that
+    # has latency (x42-dpl) as with ours, never in a session without one.
+    echo "  RETRY: the exporter ended with status $status in render $attempt" \
+      "($(grep -o -m1 'double free.*\|corruption.*' "$work/export-$attempt.log" || echo "no message"))"
+    crashed=$((crashed + 1))
+    retried=$((retried + 1))
+    continue
+  fi
+  "$compare" channels "$work/ardour.wav" "$work/plugin.wav" 0 2
+  "$compare" channels "$work/ardour.wav" "$work/control.wav" 2 2
+  if ! "$compare" compare "$work/input.wav" "$work/control.wav" --tolerance 0 --max-shift 64 >"$work/control.log"; then
+    echo "  RETRY: in render $attempt Ardour's bare track is not its input (Ardour's fault, not the plug-in's):"
+    sed 's/^/    /' "$work/control.log"
+    retried=$((retried + 1))
+    continue
+  fi
+  rendered=1
+  break
 done
 if [ "$rendered" != 1 ]; then
   sed 's/^/  /' "$work/export.log"
-  echo "FAIL: the export did not write $work/ardour.wav"
-  exit 1
+  # Ardour's own crash comes now and then; one in every render points at
+  # the plug-in.
+  if [ "$crashed" = "$max_renders" ]; then
+    echo "FAIL: the exporter crashed in every one of $max_renders renders"
+    trap - EXIT
+    exit 1
+  fi
+  echo "SKIP: Ardour gave no faithful render in $max_renders tries, so the plug-in could not be checked"
+  exit 77
+fi
+if [ "$retried" -gt 0 ]; then
+  echo "  render $attempt is faithful (its bare track equals the input bit for bit), after $retried retried"
+else
+  echo "  the first render is faithful (its bare track equals the input bit for bit)"
 fi
 
 step "processing the same file with vst3-process --block 1024"
@@ -204,8 +271,8 @@ if "$compare" compare "$work/input.wav" "$work/reference.wav" --tolerance 1e-3 -
 fi
 
 step "comparing"
-if ! "$compare" compare "$work/reference.wav" "$work/ardour.wav" --tolerance "$tolerance" | sed 's/^/  /'; then
-  fail "Ardour's render differs from vst3-process's"
+if ! "$compare" compare "$work/reference.wav" "$work/plugin.wav" --tolerance "$tolerance" | sed 's/^/  /'; then
+  fail "Ardour's render through the $edition edition differs from vst3-process's"
 fi
 step "done"
 if [ "$failures" -gt 0 ]; then
@@ -213,4 +280,8 @@ if [ "$failures" -gt 0 ]; then
   trap - EXIT
   exit 1
 fi
-echo "PASS"
+if [ "$retried" -gt 0 ]; then
+  echo "PASS ($edition edition; Ardour's render was retried $retried time(s), see RETRY above)"
+else
+  echo "PASS ($edition edition)"
+fi

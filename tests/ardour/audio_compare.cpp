@@ -1,6 +1,9 @@
 // Small audio-file helper for the check against Ardour:
 //   qz-audio-compare frames FILE              prints "FRAMES RATE CHANNELS"
 //   qz-audio-compare to-float IN OUT.wav      copies IN as 32-bit float WAV
+//   qz-audio-compare channels IN OUT.wav FIRST COUNT
+//                                             copies COUNT channels from FIRST
+//                                             (0-based) as 32-bit float WAV
 //   qz-audio-compare compare REFERENCE ACTUAL [--tolerance T] [--max-shift N]
 // compare reports the largest sample difference with the files lined up as
 // they are and, when that is out of tolerance, the offset in [-N, N] frames
@@ -152,10 +155,26 @@ int compare(const std::string& referencePath, const std::string& actualPath, dou
     return 1;
 }
 
+bool extractChannels(const Audio& in, int first, int count, Audio& out)
+{
+    if (first < 0 || count < 1 || first + count > in.channels)
+        return false;
+    out.rate = in.rate;
+    out.channels = count;
+    out.frames = in.frames;
+    out.samples.resize(static_cast<size_t>(in.frames) * static_cast<size_t>(count));
+    for (long long i = 0; i < in.frames; ++i)
+        for (int c = 0; c < count; ++c)
+            out.samples[static_cast<size_t>(i * count + c)] =
+                in.samples[static_cast<size_t>(i * in.channels + first + c)];
+    return true;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: qz-audio-compare frames FILE\n"
                          "       qz-audio-compare to-float IN OUT.wav\n"
+                         "       qz-audio-compare channels IN OUT.wav FIRST COUNT\n"
                          "       qz-audio-compare compare REFERENCE ACTUAL [--tolerance T] [--max-shift N]\n");
     return 2;
 }
@@ -179,6 +198,17 @@ int main(int argc, char** argv)
         if (!readAudio(argv[2], audio) || !writeFloatWav(argv[3], audio))
             return 2;
         return 0;
+    }
+    if (command == "channels" && argc == 6) {
+        Audio audio;
+        Audio part;
+        if (!readAudio(argv[2], audio))
+            return 2;
+        if (!extractChannels(audio, std::atoi(argv[4]), std::atoi(argv[5]), part)) {
+            std::fprintf(stderr, "qz-audio-compare: %s has no channels %s to %s\n", argv[2], argv[4], argv[5]);
+            return 2;
+        }
+        return writeFloatWav(argv[3], part) ? 0 : 2;
     }
     if (command == "compare" && argc >= 4) {
         double tolerance = 1e-6;

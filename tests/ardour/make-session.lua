@@ -1,21 +1,29 @@
--- Builds an Ardour session that plays one stereo file through qz HV2R:
---   ardour7-lua make-session.lua SESSION_DIR NAME INPUT.wav FRAMES RATE [Title=value ...]
--- Ardour 7 cannot import audio headless, so the track, the plug-in and its
+-- Builds an Ardour session that plays one stereo file through qz HV2R, and
+-- the same file on a second track without any plug-in (the control):
+--   ardour7-lua make-session.lua SESSION_DIR NAME INPUT.wav FRAMES RATE VST3|LV2 [Title=value ...]
+-- The master bus gets four channels: 1 and 2 carry the plug-in's track, 3
+-- and 4 the control's, so one export renders both and the control shows
+-- whether Ardour rendered that run faithfully.
+-- Ardour 7 cannot import audio headless, so the tracks, the plug-in and its
 -- settings are made here and saved; the file then goes into the saved session
--- XML as an external source with one region from the session start.
+-- XML as an external source with one region per track from the session start.
 
 local dir, name, input = arg[1], arg[2], arg[3]
-local frames, rate = tonumber(arg[4]), tonumber(arg[5])
-local class_id = "5A8C3E217B4F4D929E16A0C341D7B58E"
+local frames, rate, edition = tonumber(arg[4]), tonumber(arg[5]), arg[6]
+local plugin_ids = {
+  VST3 = { id = "5A8C3E217B4F4D929E16A0C341D7B58E", type = ARDOUR.PluginType.VST3 },
+  LV2 = { id = "urn:quazelsoft:qz-hv2r", type = ARDOUR.PluginType.LV2 },
+}
 
 local function fail(msg)
   print("make-session: " .. msg)
   os.exit(1)
 end
 
-if not (dir and name and input and frames and rate) then
-  fail("usage: make-session.lua SESSION_DIR NAME INPUT.wav FRAMES RATE [Title=value ...]")
+if not (dir and name and input and frames and rate and plugin_ids[edition]) then
+  fail("usage: make-session.lua SESSION_DIR NAME INPUT.wav FRAMES RATE VST3|LV2 [Title=value ...]")
 end
+local plugin_id = plugin_ids[edition]
 
 if not AudioEngine:set_backend("None (Dummy)", "", "") then fail("no Dummy back end") end
 if not create_session(dir, name, rate) then fail("cannot create the session") end
@@ -25,34 +33,85 @@ local tracks = Session:new_audio_track(2, 2, nil, 1, "Compressed", ARDOUR.Presen
 if tracks:size() ~= 1 then fail("cannot add a stereo track") end
 local track = tracks:front()
 
-local proc = ARDOUR.LuaAPI.new_plugin(Session, class_id, ARDOUR.PluginType.VST3, "")
-if proc:isnil() then fail("Ardour does not know the plug-in " .. class_id .. " (scan cache missing?)") end
+local proc = ARDOUR.LuaAPI.new_plugin(Session, plugin_id.id, plugin_id.type, "")
+if proc:isnil() then fail("Ardour does not know the " .. edition .. " plug-in " .. plugin_id.id .. " (not scanned?)") end
 if track:add_processor_by_index(proc, 0, nil, true) ~= 0 then fail("cannot insert the plug-in") end
 local insert = proc:to_insert()
 local plugin = insert:plugin(0)
 print(string.format("inserted %s (%s), latency %d", plugin:name(), plugin:unique_id(), insert:signal_latency()))
 
+-- Ardour's Lua calls address the n-th control (for LV2 the audio ports
+-- count among the parameters but not among the controls).
+local control_params = {}
+for p = 0, plugin:parameter_count() - 1 do
+  if plugin:parameter_is_control(p) then control_params[#control_params + 1] = p end
+end
+
 -- Settings arrive as Title=value in the plug-in's own units (Ardour shows
--- VST 3 parameters as plain values).
-for i = 6, #arg do
+-- VST 3 parameters and LV2 ports as plain values).
+for i = 7, #arg do
   local title, value = arg[i]:match("^(.-)=(.*)$")
-  local index = nil
-  for p = 0, plugin:parameter_count() - 1 do
-    if plugin:parameter_is_input(p) and plugin:parameter_label(p) == title then index = p end
+  local which = nil
+  for n, p in ipairs(control_params) do
+    if plugin:parameter_is_input(p) and plugin:parameter_label(p) == title then which = n - 1 end
   end
-  if not index then fail("no parameter titled " .. tostring(title)) end
-  if not ARDOUR.LuaAPI.set_processor_param(proc, index, tonumber(value)) then
+  if not which then fail("no parameter titled " .. tostring(title)) end
+  if not ARDOUR.LuaAPI.set_processor_param(proc, which, tonumber(value)) then
     fail("cannot set " .. arg[i])
   end
 end
 
+-- The control: the same file on a track of its own, to master channels 3
+-- and 4.
+local master = Session:master_out()
+-- (The master's outputs follow its inputs; adding an input may add one.)
+local audio = ARDOUR.DataType("audio")
+while master:input():n_ports():n_audio() < 4 do
+  if master:input():add_port("", nil, audio) ~= 0 then fail("cannot add a master bus input") end
+end
+while master:output():n_ports():n_audio() < 4 do
+  if master:output():add_port("", nil, audio) ~= 0 then fail("cannot add a master bus output") end
+end
+if master:input():n_ports():n_audio() ~= 4 or master:output():n_ports():n_audio() ~= 4 then
+  fail("cannot give the master bus four channels")
+end
+-- Four in, four out would get a surround panner that mixes the channels:
+-- bypassed, it passes channel n to output n.
+master:panner_shell():set_bypassed(true)
+if not master:panner_shell():bypassed() then fail("cannot bypass the master bus panner") end
+local controls = Session:new_audio_track(2, 2, nil, 1, "Bare", ARDOUR.PresentationInfo.max_order,
+                                         ARDOUR.TrackMode.Normal, true)
+if controls:size() ~= 1 then fail("cannot add the control track") end
+local control = controls:front()
+
 -- Parameter changes reach the plug-in in the next process cycles; saving
 -- earlier stores the plug-in's old state, which overrides the values above
 -- when the session loads.
+-- Ardour connects new tracks to the master on a thread of its own, also
+-- after this script has moved the connections: the control's are made after
+-- the same wait, and every connection is checked before saving.
 sleep(1)
-for p = 0, plugin:parameter_count() - 1 do
+control:output():disconnect_all(nil)
+for c = 0, 1 do
+  if control:output():audio(c):connect(master:input():audio(c + 2):name()) ~= 0 then
+    fail("cannot connect the control track to master channel " .. (c + 3))
+  end
+end
+for c = 0, 3 do
+  for t, source in ipairs({ track, control }) do
+    local port = source:output():audio(c % 2)
+    local wanted = (t == (c < 2 and 1 or 2))
+    if port:connected_to(master:input():audio(c):name()) ~= wanted then
+      fail(string.format("master channel %d %s %s", c + 1, wanted and "lacks" or "also gets", port:name()))
+    end
+  end
+end
+print(string.format("master bus: %d inputs, %d outputs; channels 1 and 2 from %s, 3 and 4 from %s",
+                    master:input():n_ports():n_audio(), master:output():n_ports():n_audio(),
+                    track:name(), control:name()))
+for n, p in ipairs(control_params) do
   if plugin:parameter_is_input(p) then
-    print(string.format("  %s = %g", plugin:parameter_label(p), ARDOUR.LuaAPI.get_processor_param(proc, p, true)))
+    print(string.format("  %s = %g", plugin:parameter_label(p), ARDOUR.LuaAPI.get_processor_param(proc, n - 1, true)))
   end
 end
 
@@ -99,10 +158,14 @@ replace("<Sources/>", '<Sources>\n'
 replace("<Regions/>", '<Regions>\n    <Region name="input" whole-file="1" id="900003" ' .. region .. '/>\n  </Regions>')
 replace("<Locations/>", '<Locations>\n    <Location id="900004" name="session" start="a0" end="' .. length
   .. '" flags="IsSessionRange" locked="0" cue="0"/>\n  </Locations>')
-xml, replaced = xml:gsub('(<Playlist id="[0-9]+" name="Compressed" [^>]-)/>', function(head)
-  return head .. '>\n      <Region name="input.1" whole-file="0" id="900005" ' .. region .. '/>\n    </Playlist>'
-end, 1)
-if replaced ~= 1 then fail("session file has no playlist for the track") end
+-- (Ardour may number a track's name: "Bare 1".)
+for track, id in pairs({ Compressed = "900005", Bare = "900006" }) do
+  xml, replaced = xml:gsub('(<Playlist id="[0-9]+" name="' .. track .. '[^"]*" [^>]-)/>', function(head)
+    return head .. '>\n      <Region name="input.' .. id .. '" whole-file="0" id="' .. id .. '" ' .. region
+      .. '/>\n    </Playlist>'
+  end, 1)
+  if replaced ~= 1 then fail("session file has no playlist for the track " .. track) end
+end
 
 f = io.open(file, "w") or fail("cannot write " .. file)
 f:write(xml)
