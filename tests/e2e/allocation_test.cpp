@@ -1,59 +1,9 @@
 // The audio thread never allocates: every allocation the process is asked
 // for is counted, and process() must ask for none, on every path.
 #include "bundle.h"
+#include "support/allocationhook.h"
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
-
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-
-namespace {
-thread_local bool counting = false;
-std::atomic<int> allocations{0};
-
-void noteAllocation() {
-    if (counting)
-        ++allocations;
-}
-
-struct CountAllocations {
-    CountAllocations() {
-        allocations = 0;
-        counting = true;
-    }
-    ~CountAllocations() { counting = false; }
-    int count() const { return allocations.load(); }
-};
-} // namespace
-
-// The plug-in resolves these against the executable (exported for it).
-extern "C" void* malloc(size_t size) {
-    noteAllocation();
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(size_t n, size_t size) {
-    noteAllocation();
-    return __libc_calloc(n, size);
-}
-extern "C" void* realloc(void* p, size_t size) {
-    noteAllocation();
-    return __libc_realloc(p, size);
-}
-void* operator new(size_t size) {
-    noteAllocation();
-    if (void* p = __libc_malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;

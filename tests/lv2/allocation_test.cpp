@@ -1,0 +1,113 @@
+// run() never allocates, on any path: every allocation the process is asked
+// for while a run is under way is counted.
+#include "support/allocationhook.h"
+
+#include "lv2testhost.h"
+
+#include "lv2/lv2uris.h"
+#include "lv2/portlayout.h"
+#include "parameters/parameterset.h"
+
+#include <gtest/gtest.h>
+
+#include <lv2/atom/atom.h>
+
+#include <cmath>
+#include <functional>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace qz;
+
+TEST(Lv2Allocation, CountingSeesThePluginsAllocations) {
+    lv2test::World world;
+    lv2test::Instance instance(world, world.plugin(lv2::kPluginUri));
+    ASSERT_TRUE(instance.ok());
+    instance.connectAll();
+    CountAllocations counter;
+    instance.activate(); // sizes the delay line inside the plug-in
+    EXPECT_GT(counter.count(), 0) << "the hook reaches the plug-in";
+}
+
+TEST(Lv2Allocation, NoneInRunOnAnyPath) {
+    lv2test::World world;
+    lv2test::InstanceOptions options;
+    options.maxBlockLength = 512;
+    lv2test::Instance instance(world, world.plugin(lv2::kPluginUri), options);
+    ASSERT_TRUE(instance.ok());
+    instance.connectAll();
+    instance.activate();
+    const LV2_State_Interface* state = instance.stateInterface();
+    ASSERT_NE(state, nullptr);
+
+    // A record saved now, restored later while active (taken at the next run).
+    std::vector<uint8_t> record;
+    state->save(
+        lilv_instance_get_handle(instance.get()),
+        [](LV2_State_Handle h, uint32_t, const void* value, size_t size, uint32_t, uint32_t) {
+            auto* bytes = static_cast<std::vector<uint8_t>*>(h);
+            bytes->assign(static_cast<const uint8_t*>(value), static_cast<const uint8_t*>(value) + size);
+            return LV2_STATE_SUCCESS;
+        },
+        &record, 0, nullptr);
+    ASSERT_EQ(record.size(), 60u);
+
+    std::vector<float> spare[2] = {std::vector<float>(4096), std::vector<float>(4096)};
+    auto control = [&](uint32_t id) -> float& { return instance.control(lv2::parameterPort(id)); };
+    struct Step {
+        const char* path;
+        std::function<void()> prepare;
+        uint32_t frames;
+    };
+    const Step steps[] = {
+        {"processing", [] {}, 512},
+        {"every control changed", [&] {
+             control(kAttack) = 5, control(kRelease) = 120, control(kThreshold) = -30, control(kRatio) = 8;
+             control(kOutputGain) = 6, control(kSoftKnee) = 1, control(kLookAhead) = 1;
+         }, 512},
+        {"a block above the announced maximum", [] {}, 4096},
+        {"zero frames", [] {}, 0},
+        {"in place", [&] {
+             instance.connect(lv2::kOutputLeft, instance.audio(lv2::kInputLeft));
+             instance.connect(lv2::kOutputRight, instance.audio(lv2::kInputRight));
+         }, 512},
+        {"moved buffers", [&] {
+             instance.connect(lv2::kOutputLeft, spare[0].data());
+             instance.connect(lv2::kOutputRight, spare[1].data());
+         }, 512},
+        {"bypass", [&] { control(kBypass) = 0; }, 512},
+        {"a missing audio buffer", [&] { instance.connect(lv2::kInputRight, nullptr); }, 512},
+        {"after a restore", [&] {
+             instance.connect(lv2::kInputRight, instance.audio(lv2::kInputRight));
+             const uint32_t key = instance.urids().map(lv2::kStatePropertyUri);
+             const uint32_t chunk = instance.urids().map(LV2_ATOM__Chunk);
+             struct Offer {
+                 const std::vector<uint8_t>* bytes;
+                 uint32_t key, type;
+             } offer{&record, key, chunk};
+             state->restore(
+                 lilv_instance_get_handle(instance.get()),
+                 [](LV2_State_Handle h, uint32_t k, size_t* size, uint32_t* type, uint32_t* flags) -> const void* {
+                     auto* o = static_cast<Offer*>(h);
+                     if (k != o->key)
+                         return nullptr;
+                     *size = o->bytes->size(), *type = o->type, *flags = 0;
+                     return o->bytes->data();
+                 },
+                 &offer, 0, nullptr);
+         }, 512},
+    };
+    for (const Step& step : steps) {
+        step.prepare();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 4096; ++i)
+                instance.audio(lv2::kInputLeft + c)[i] = 0.9f * std::sin(0.03f * i + c);
+        CountAllocations counter;
+        instance.run(step.frames);
+        EXPECT_EQ(counter.count(), 0) << step.path;
+    }
+}
+
+} // namespace
