@@ -120,6 +120,28 @@ TEST(Lv2Plugin, EnablePortOffPassesTheInputThroughUndelayedWithMetersAtZero) {
     EXPECT_GT(p.control(kVuIn), 0.5f);
 }
 
+TEST(Lv2Plugin, WithoutActivationOrAnAudioBufferNothingIsComputed) {
+    Plugin p;
+    ASSERT_TRUE(p.instance.ok());
+    // run before activate: the audio passes through undelayed, meters 0.
+    p.fill(256, 0.9f, 0.9f);
+    p.instance.run(256);
+    EXPECT_EQ(std::memcmp(p.instance.audio(lv2::kOutputLeft), p.instance.audio(lv2::kInputLeft), 256 * sizeof(float)), 0);
+    EXPECT_EQ(p.control(kVuIn), 0.0f);
+
+    // An input left unconnected: the outputs there are silenced, meters 0.
+    p.instance.activate();
+    p.instance.run(256);
+    ASSERT_GT(p.control(kVuIn), 0.0f);
+    p.instance.connect(lv2::kInputRight, nullptr);
+    p.instance.run(256);
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(p.instance.audio(lv2::kOutputLeft)[i], 0.0f) << i;
+        ASSERT_EQ(p.instance.audio(lv2::kOutputRight)[i], 0.0f) << i;
+    }
+    EXPECT_EQ(p.control(kVuIn), 0.0f);
+}
+
 TEST(Lv2Plugin, LatencyPortCarriesTheDelayInSamples) {
     for (const auto& [rate, latency] : {std::pair{48000.0, 239.0f}, {44100.0, 220.0f}, {96000.0, 479.0f}}) {
         lv2test::InstanceOptions options;
