@@ -223,11 +223,12 @@ for attempt in $(seq "$max_renders"); do
     continue
   fi
   if [ "$status" != 0 ] || [ ! -s "$work/ardour.wav" ]; then
-    # glibc's "double free or corruption" in ExportGraphBuilder::reset, at
-    # the start or end of an export; seen as often with a peer plug-in that
-    # has latency (x42-dpl) as with ours, never in a session without one.
-    echo "  RETRY: the exporter ended with status $status in render $attempt" \
-      "($(grep -o -m1 'double free.*\|corruption.*' "$work/export-$attempt.log" || echo "no message"))"
+    # glibc's "double free or corruption" or "munmap_chunk(): invalid
+    # pointer" in ExportGraphBuilder::reset, at the start of an export; seen
+    # as often with a peer plug-in that has latency (x42-dpl) as with ours,
+    # never in a session without one.
+    echo "  RETRY: the exporter ended with status $status in render $attempt:" \
+      "$(tr '\r' '\n' <"$work/export-$attempt.log" | grep -v -e '^\* Exporting' -e '^ *$' | tail -1)"
     crashed=$((crashed + 1))
     retried=$((retried + 1))
     continue
