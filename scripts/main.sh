@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds the plug-in, installs the bundle into ~/.vst3 and processes
-# the demo signal through it.
+# Sets up, builds the plug-in, installs the bundles into ~/.vst3 and ~/.lv2 and
+# processes the demo signal through it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
