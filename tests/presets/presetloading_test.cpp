@@ -49,7 +49,7 @@ TEST(PresetLoading, EveryFactoryPresetGivesExactlyItsTableSettings) {
         auto plugin = e2e::createPlugin(module);
         ASSERT_TRUE(plugin);
         const auto read = qz::readVstPresetFile((presetFolder() / qz::factoryPresetFileName(p)).string(),
-                                                vst3host::cidToString(module->findClass(kVstAudioEffectClass)->cid));
+                                                vst3host::classIdText(module->findClass(kVstAudioEffectClass)->cid));
         ASSERT_TRUE(read.preset) << read.message;
         loadPreset(*plugin, *read.preset);
 
@@ -147,7 +147,7 @@ TEST(PresetLoading, PresetWrittenFromAnyStateReadsBackByteForByte) {
         ASSERT_EQ(saved, record) << round;
 
         qz::VstPreset preset;
-        preset.classId = vst3host::cidToString(module->findClass(kVstAudioEffectClass)->cid);
+        preset.classId = vst3host::classIdText(module->findClass(kVstAudioEffectClass)->cid);
         preset.componentState = saved;
         preset.metaInfo = qz::vstPresetMetaInfo("State " + std::to_string(round), "qz HV2R", "Fx|Dynamics");
         const auto file = qz::writeVstPreset(preset);

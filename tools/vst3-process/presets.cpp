@@ -20,7 +20,7 @@ namespace {
 
 std::string processorClassOf(const vst3host::PluginInstance& plugin) {
     auto effect = plugin.module().findClass(kVstAudioEffectClass);
-    return effect ? vst3host::cidToString(effect->cid) : std::string();
+    return effect ? vst3host::classIdText(effect->cid) : std::string();
 }
 
 bool looksLikeFile(const std::string& text) {
@@ -103,7 +103,7 @@ vst3host::Status savePreset(vst3host::PluginInstance& plugin, const std::string&
     if (!effect)
         return Error {effect.error()};
     qz::VstPreset preset;
-    preset.classId = vst3host::cidToString(effect->cid);
+    preset.classId = vst3host::classIdText(effect->cid);
     MemoryStream component;
     if (plugin.component()->getState(&component) != kResultOk)
         return Error {"the plug-in did not give its state"};
