@@ -35,8 +35,8 @@ add_custom_command(OUTPUT "${_qz_changelog_gz}"
 add_custom_target(package_docs ALL DEPENDS "${_qz_changelog_gz}")
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/linux/copyright" "${_qz_changelog_gz}"
   DESTINATION "${QZ_PACKAGE_DOC}" COMPONENT package EXCLUDE_FROM_ALL)
-install(FILES "${PROJECT_SOURCE_DIR}/docs/manual.md" DESTINATION "${QZ_PACKAGE_DOC}"
-  COMPONENT package EXCLUDE_FROM_ALL)
+install(FILES "${PROJECT_SOURCE_DIR}/docs/manual.md" "${PROJECT_SOURCE_DIR}/docs/editor.png"
+  DESTINATION "${QZ_PACKAGE_DOC}" COMPONENT package EXCLUDE_FROM_ALL)
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/docs/manual" DESTINATION "${QZ_PACKAGE_DOC}"
   COMPONENT package EXCLUDE_FROM_ALL FILES_MATCHING PATTERN "*.png")
 

@@ -124,6 +124,12 @@ void softKnee(vst3host::PluginInstance& plugin, const fs::path& folder) {
         die(curves.error());
     int c = 0;
     for (const auto& curve : *curves) {
+        // The numbers the manual quotes.
+        std::printf("%-9s gain at", curve.label.c_str());
+        for (const auto& p : curve.points)
+            if (static_cast<int>(std::lround(p.inputDb)) % 5 == 0 && p.inputDb >= -45)
+                std::printf(" %.0f: %+.1f", p.inputDb, p.outputDb - p.inputDb);
+        std::printf(" (input dB: gain dB)\n");
         Series s {curve.label, figures::kPalette[c++], {}, curve.label == "soft knee", 2.5};
         for (const auto& p : curve.points)
             if (p.inputDb >= -50)
