@@ -3,8 +3,8 @@
 #
 #   /usr/lib/vst3/QZ_HV2R.vst3/                      the bundle
 #   /usr/share/vst3/presets/Quazel Soft/qz HV2R/     the factory presets
-#   /usr/bin/vst3-process                            the offline tool
-#   /usr/share/doc/qz-hv2r/                          copyright, changelog, the manual
+#   /usr/bin/vst3-process                            the offline tool, and its manual page
+#   /usr/share/doc/qz-hv2r/                          copyright, changelog, the user manual
 #
 # Everything a package holds is installed as the component "package",
 # excluded from a plain `cmake --install` (which puts the bundle and the
@@ -24,15 +24,19 @@ install(DIRECTORY "${QZ_PRESETS_DIR}/" DESTINATION "share/vst3/presets/Quazel So
   FILES_MATCHING PATTERN "*.vstpreset")
 install(TARGETS vst3-process RUNTIME DESTINATION bin COMPONENT package EXCLUDE_FROM_ALL)
 
-# Debian wants the changelog compressed, without a time stamp in the gzip
-# header, so that builds are reproducible.
+# Debian wants the changelog and the manual page compressed, without a time
+# stamp in the gzip header, so that builds are reproducible.
 set(_qz_changelog_gz "${CMAKE_BINARY_DIR}/package-doc/changelog.gz")
-add_custom_command(OUTPUT "${_qz_changelog_gz}"
-  COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/package-doc"
-  COMMAND sh -c "gzip -9n -c '${PROJECT_SOURCE_DIR}/packaging/linux/changelog' > '${_qz_changelog_gz}'"
-  DEPENDS "${PROJECT_SOURCE_DIR}/packaging/linux/changelog"
-  VERBATIM)
-add_custom_target(package_docs ALL DEPENDS "${_qz_changelog_gz}")
+set(_qz_manpage_gz "${CMAKE_BINARY_DIR}/package-doc/vst3-process.1.gz")
+foreach(_qz_doc changelog vst3-process.1)
+  add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/package-doc/${_qz_doc}.gz"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/package-doc"
+    COMMAND sh -c "gzip -9n -c '${PROJECT_SOURCE_DIR}/packaging/linux/${_qz_doc}' > '${CMAKE_BINARY_DIR}/package-doc/${_qz_doc}.gz'"
+    DEPENDS "${PROJECT_SOURCE_DIR}/packaging/linux/${_qz_doc}"
+    VERBATIM)
+endforeach()
+add_custom_target(package_docs ALL DEPENDS "${_qz_changelog_gz}" "${_qz_manpage_gz}")
+install(FILES "${_qz_manpage_gz}" DESTINATION share/man/man1 COMPONENT package EXCLUDE_FROM_ALL)
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/linux/copyright" "${_qz_changelog_gz}"
   DESTINATION "${QZ_PACKAGE_DOC}" COMPONENT package EXCLUDE_FROM_ALL)
 install(FILES "${PROJECT_SOURCE_DIR}/docs/manual.md" "${PROJECT_SOURCE_DIR}/docs/editor.png"

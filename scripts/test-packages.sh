@@ -200,15 +200,14 @@ windows_round() { # name, then the user's files to plant before installing
   echo "  installed $(ls "$preset_dir" | wc -l) files into the presets folder; uninstaller registered"
 
   if [ "$name" = "into an empty prefix" ]; then
-    QZ_TEST_BUNDLE='C:\Program Files\Common Files\VST3\QZ_HV2R.vst3' "$wine" \
-      "$windows_build/tests/windows/e2e_tests_win.exe" --gtest_filter='Conformance.*:WindowsEntry.*:State*.*' \
-      --gtest_brief=1 >"$work/e2e-win.log" 2>&1 </dev/null || { fail "the installed bundle fails the tests under Wine"; tail -30 "$work/e2e-win.log"; }
-    grep -E '^\[  (PASSED|FAILED) ' "$work/e2e-win.log" | tr -d '\r' | sed 's/^/  /'
-    QZ_TEST_BUNDLE='C:\Program Files\Common Files\VST3\QZ_HV2R.vst3' \
-      QZ_TEST_PRESET_DIR='C:\ProgramData\VST3 Presets\Quazel Soft\qz HV2R' "$wine" \
-      "$windows_build/tests/windows/presets_tests_win.exe" --gtest_brief=1 >"$work/presets-win.log" 2>&1 </dev/null ||
+    export QZ_TEST_BUNDLE='C:\Program Files\Common Files\VST3\QZ_HV2R.vst3'
+    export QZ_TEST_PRESET_DIR='C:\ProgramData\VST3 Presets\Quazel Soft\qz HV2R'
+    wine_tests "$work/e2e-win.log" "$windows_build/tests/windows/e2e_tests_win.exe" \
+      --gtest_filter='Conformance.*:WindowsEntry.*:State*.*' ||
+      { fail "the installed bundle fails the tests under Wine"; tail -30 "$work/e2e-win.log"; }
+    wine_tests "$work/presets-win.log" "$windows_build/tests/windows/presets_tests_win.exe" ||
       { fail "the installed presets fail their tests under Wine"; tail -30 "$work/presets-win.log"; }
-    grep -E '^\[  (PASSED|FAILED) ' "$work/presets-win.log" | tr -d '\r' | sed 's/^/  /'
+    unset QZ_TEST_BUNDLE QZ_TEST_PRESET_DIR
   fi
 
   # The uninstaller copies itself elsewhere and returns at once: wait for
@@ -229,6 +228,19 @@ windows_round() { # name, then the user's files to plant before installing
   for d in "${made[@]}"; do rm -rf "$d"; done
 }
 winepath_of() { echo "Z:${1//\//\\}"; }
+# A test program under Wine; on a busy machine a Wine process now and then
+# fails to start at all (no test output): such a run is tried again.
+wine_tests() { # log, program, arguments
+  local log="$1" status=0 attempt
+  shift
+  for attempt in 1 2 3; do
+    status=0
+    "$wine" "$@" --gtest_brief=1 >"$log" 2>&1 </dev/null || status=$?
+    grep -q '^\[==========\]' "$log" && break
+  done
+  grep -E '^\[  (PASSED|FAILED) ' "$log" | tr -d '\r' | sed 's/^/  /'
+  return $status
+}
 
 windows_round "into an empty prefix"
 windows_round "beside a user's own plug-in and preset" \
