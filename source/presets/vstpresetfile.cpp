@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace qz {
@@ -244,6 +245,9 @@ VstPresetReading readVstPreset(std::span<const uint8_t> bytes, std::string_view 
 }
 
 VstPresetReading readVstPresetFile(const std::string& path, std::string_view expectedClassId) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+        return failure(VstPresetError::CannotOpen, path + " is not a file");
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return failure(VstPresetError::CannotOpen, "cannot open " + path);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -187,10 +188,14 @@ TEST(VstPresetFile, UnknownChunksAndTrailingBytesAreIgnored) {
     EXPECT_FALSE(read.preset->metaInfo);
 }
 
-TEST(VstPresetFile, MissingFileIsAnErrorNamingIt) {
+TEST(VstPresetFile, MissingFileOrAFolderIsAnErrorNamingIt) {
     const auto read = qz::readVstPresetFile("/nonexistent/folder/x.vstpreset");
     EXPECT_EQ(read.error, VstPresetError::CannotOpen);
     EXPECT_NE(read.message.find("/nonexistent/folder/x.vstpreset"), std::string::npos);
+    const auto folder = std::filesystem::temp_directory_path().string();
+    const auto readFolder = qz::readVstPresetFile(folder);
+    EXPECT_EQ(readFolder.error, VstPresetError::CannotOpen);
+    EXPECT_NE(readFolder.message.find("is not a file"), std::string::npos) << readFolder.message;
 }
 
 TEST(VstPresetMetaInfo, AttributesHostsReadWithEscapedValues) {
