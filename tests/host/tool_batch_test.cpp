@@ -74,6 +74,10 @@ TEST_F(ToolBatch, FailedFilesAreReportedAndTheOthersStillWritten)
     const auto broken = (scratch() / "in" / "broken.wav").string();
     std::ofstream(broken) << "not audio at all";
     const auto three = writeTone("three.wav", 3);
+    // An output left from an earlier run is not touched by a failure that
+    // happens before writing.
+    fs::create_directories(dir);
+    std::ofstream(dir / "three.wav") << "an earlier result";
     std::vector<std::string> args = {"--plugin", QZ_BUNDLE_PATH, "--out-dir", dir.string(), inputs[0], broken,
                                      inputs[1], three.string()};
     auto o = runTool(args);
@@ -82,7 +86,7 @@ TEST_F(ToolBatch, FailedFilesAreReportedAndTheOthersStillWritten)
     EXPECT_TRUE(fs::exists(dir / fs::path(inputs[0]).filename()));
     EXPECT_TRUE(fs::exists(dir / fs::path(inputs[1]).filename()));
     EXPECT_FALSE(fs::exists(dir / "broken.wav"));
-    EXPECT_FALSE(fs::exists(dir / "three.wav"));
+    EXPECT_EQ(readText(dir / "three.wav"), "an earlier result");
     const auto err = lines(o.err);
     ASSERT_EQ(err.size(), 3u) << o.err;
     EXPECT_EQ(std::count_if(err.begin(), err.end(), [](const std::string& l) { return l.find("] FAILED ") != std::string::npos; }), 2)

@@ -135,10 +135,12 @@ int listPlugin(const std::string& bundle)
 }
 
 // The checks and the processing of one file. beforeProcessing runs once the
-// input has been opened and checked.
+// input has been opened and checked; outputOpened tells whether the output
+// file was created (and so may be incomplete after a failure).
 vst3host::Status processOne(vst3host::PluginInstance& plugin, const std::string& input, const std::string& output,
                             FileProcessingOptions options, FileProcessingResult& result, AudioFormat& format,
-                            const std::function<void(const AudioFormat&, FileProcessingOptions&)>& beforeProcessing)
+                            const std::function<void(const AudioFormat&, FileProcessingOptions&)>& beforeProcessing,
+                            bool* outputOpened = nullptr)
 {
     AudioReader reader(input);
     if (!reader.error().empty())
@@ -157,6 +159,8 @@ vst3host::Status processOne(vst3host::PluginInstance& plugin, const std::string&
     AudioWriter writer(output, format);
     if (!writer.error().empty())
         return vst3host::Error {writer.error()};
+    if (outputOpened)
+        *outputOpened = true;
     return processFile(plugin, reader, writer, options, result);
 }
 
@@ -282,7 +286,8 @@ int runBatch(const CommandLine& cl, const std::shared_ptr<vst3host::Module>& mod
             const auto fileStarted = std::chrono::steady_clock::now();
             FileProcessingResult result;
             AudioFormat format;
-            const auto status = processOne(plugin, input, output, baseOptions, result, format, nullptr);
+            bool opened = false;
+            const auto status = processOne(plugin, input, output, baseOptions, result, format, nullptr, &opened);
             const double took =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - fileStarted).count();
             std::lock_guard<std::mutex> lock(printing);
@@ -292,7 +297,7 @@ int runBatch(const CommandLine& cl, const std::shared_ptr<vst3host::Module>& mod
                 std::fprintf(stderr, "[%zu/%zu] FAILED %s: %s\n", done, files.size(), input.c_str(),
                              status.error().c_str());
                 std::error_code removeError;
-                if (fs::exists(output, removeError) && !fs::equivalent(input, output, removeError))
+                if (opened)
                     fs::remove(output, removeError); // no half-written file
             } else if (!cl.quiet) {
                 std::printf("[%zu/%zu] %s -> %s: %.2f s of audio, peak %s -> %s dBFS, max reduction %.1f dB (%.1f s)\n",
