@@ -55,7 +55,9 @@ TEST_F(ToolBatch, EveryFileAsASingleRunWouldWriteIt)
         one.insert(one.end(), settings.begin(), settings.end());
         auto s = runTool(one);
         ASSERT_EQ(s.exitCode, 0) << s.err;
-        EXPECT_EQ(readText(written), readText(single)) << input;
+        const auto batch = samples(written);
+        EXPECT_FALSE(batch.empty()) << input;
+        EXPECT_EQ(batch, samples(single)) << input;
         EXPECT_EQ(std::count_if(out.begin(), out.end(),
                                 [&](const std::string& l) {
                                     return l.find("] " + input + " -> " + written.string() + ": ") != std::string::npos;

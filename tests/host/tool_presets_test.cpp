@@ -10,19 +10,6 @@ using namespace tooltest;
 
 namespace {
 
-std::vector<float> samples(const fs::path& path)
-{
-    SF_INFO info {};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    EXPECT_NE(f, nullptr) << path;
-    if (!f)
-        return {};
-    std::vector<float> data(static_cast<size_t>(info.frames * info.channels));
-    sf_readf_float(f, data.data(), info.frames);
-    sf_close(f);
-    return data;
-}
-
 class ToolPresets : public ::testing::Test {
 protected:
     void SetUp() override

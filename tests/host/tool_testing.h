@@ -95,6 +95,21 @@ inline fs::path writeTone(const std::string& name, int channels, int frames = 48
     return path;
 }
 
+// The samples of an audio file, interleaved (file bytes differ between runs:
+// libsndfile dates its PEAK chunk).
+inline std::vector<float> samples(const fs::path& path)
+{
+    SF_INFO info {};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(f, nullptr) << path;
+    if (!f)
+        return {};
+    std::vector<float> data(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(f, data.data(), info.frames);
+    sf_close(f);
+    return data;
+}
+
 inline bool bundleBuilt()
 {
     return fs::is_directory(QZ_BUNDLE_PATH);
