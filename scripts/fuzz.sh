@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang with AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build-fuzz and runs each for a bounded time,
-# starting from the committed seeds in fuzz/corpus/<target>. Fails when any
+# starting from the committed seeds in fuzz/corpus/<target> (and those the
+# build writes into build-fuzz/fuzz/seeds/<target>). Fails when any
 # fuzzer crashes or finds a broken invariant; the input that did it is left
 # in build-fuzz/fuzz-artifacts/<target>/ (replay: build-fuzz/fuzz/<target>_fuzzer <file>).
 #
@@ -13,7 +14,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 seconds="${FUZZ_SECONDS:-60}"
-targets="${FUZZ_TARGETS:-processor_state controller_state process typed_text ui_description}"
+targets="${FUZZ_TARGETS:-processor_state controller_state process typed_text ui_description preset_reader}"
 build=build-fuzz
 
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -28,8 +29,10 @@ for target in $targets; do
   mkdir -p "$work" "$artifacts"
   options=(-max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$artifacts/")
   [ -f "fuzz/$target.dict" ] && options+=(-dict="fuzz/$target.dict")
+  seeds=("fuzz/corpus/$target")
+  [ -d "$build/fuzz/seeds/$target" ] && seeds+=("$build/fuzz/seeds/$target")   # written by the build
   echo "== $target: $seconds s"
-  if "$fuzzer" "${options[@]}" "$work" "fuzz/corpus/$target" >"$build/fuzz-$target.log" 2>&1; then
+  if "$fuzzer" "${options[@]}" "$work" "${seeds[@]}" >"$build/fuzz-$target.log" 2>&1; then
     grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units)' "$build/fuzz-$target.log" || true
   else
     failed+=("$target")

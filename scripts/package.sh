@@ -1,38 +1,59 @@
 #!/usr/bin/env bash
-# Builds both bundles and zips each into dist/ as a release artefact:
-#   dist/QZ_HV2R-<version>-x86_64-linux.zip   (build/)
-#   dist/QZ_HV2R-<version>-x86_64-win.zip     (build-win/, MinGW-w64)
-# Each archive holds the QZ_HV2R.vst3 bundle folder, to be unpacked into
-# ~/.vst3 on Linux or C:\Program Files\Common Files\VST3 on Windows
-# (`cmake --install build` and `cmake --install build-win` do the same here;
-# the latter into the Wine prefix).
+# Builds the four release artefacts into dist/:
+#   qz-hv2r_<version>_amd64.deb             Debian and Ubuntu: the bundle in
+#                                           /usr/lib/vst3, the presets in
+#                                           /usr/share/vst3/presets, vst3-process
+#   QZ_HV2R-<version>-x86_64-linux.tar.gz   the same tree as the .deb, for other
+#                                           distributions
+#   QZ_HV2R-<version>-x86_64-win-setup.exe  the Windows installer (NSIS)
+#   QZ_HV2R-<version>-x86_64-win.zip        the Windows bundle and the presets,
+#                                           to copy by hand
+# from the Linux tree (build) and the MinGW-w64 tree (build-win).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup-windows.sh
+bash scripts/setup-packaging.sh
 
 linux_build=${QZ_LINUX_BUILD:-build}
 windows_build=${QZ_WINDOWS_BUILD:-build-win}
 version=$(sed -n 's/^project(QZ_HV2R VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 jobs=$(nproc)
+dist="$PWD/dist"
 
-cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$linux_build" -j"$jobs" --target QZ_HV2R
-cmake -S . -B "$windows_build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$linux_build" -j"$jobs" --target QZ_HV2R vst3-process factory_presets package_docs
+cmake -S . -B "$windows_build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build "$windows_build" -j"$jobs" --target QZ_HV2R
+presets="$PWD/$linux_build/presets"
+mkdir -p "$dist"
 
-mkdir -p dist
-pack() { # build dir, platform folder
-  local archive="$PWD/dist/QZ_HV2R-$version-$2.zip" staging
-  staging=$(mktemp -d)
-  # Only this platform's folder and the resources; nothing else that may lie
-  # in the build's bundle folder.
-  mkdir -p "$staging/QZ_HV2R.vst3/Contents"
-  cp -R "$1/QZ_HV2R.vst3/Contents/$2" "$1/QZ_HV2R.vst3/Contents/Resources" "$staging/QZ_HV2R.vst3/Contents/"
-  find "$staging" -name .gitkeep -delete
-  rm -f "$archive"
-  (cd "$staging" && zip -q -X -r "$archive" QZ_HV2R.vst3)
-  rm -rf "$staging"
-  echo "$archive"
-}
-pack "$linux_build" x86_64-linux
-pack "$windows_build" x86_64-win
+# Linux: the .deb and the .tar.gz (cmake/Packaging.cmake).
+rm -rf "$linux_build/cpack"
+(cd "$linux_build" && cpack -B "$PWD/cpack" >/dev/null)
+for f in "qz-hv2r_${version}_amd64.deb" "QZ_HV2R-$version-x86_64-linux.tar.gz"; do
+  cp "$linux_build/cpack/$f" "$dist/$f"
+  echo "$dist/$f"
+done
+
+# Windows, by hand: QZ_HV2R.vst3 (only this platform's folder and the
+# resources) and the presets in the folder layout of the all-users presets.
+staging=$(mktemp -d)
+trap 'rm -rf "$staging"' EXIT
+mkdir -p "$staging/QZ_HV2R.vst3/Contents" "$staging/VST3 Presets/Quazel Soft/qz HV2R"
+cp -R "$windows_build/QZ_HV2R.vst3/Contents/x86_64-win" "$windows_build/QZ_HV2R.vst3/Contents/Resources" \
+  "$staging/QZ_HV2R.vst3/Contents/"
+cp "$presets"/*.vstpreset "$staging/VST3 Presets/Quazel Soft/qz HV2R/"
+find "$staging" -name .gitkeep -delete
+zip_file="$dist/QZ_HV2R-$version-x86_64-win.zip"
+rm -f "$zip_file"
+(cd "$staging" && zip -q -X -r "$zip_file" QZ_HV2R.vst3 "VST3 Presets")
+echo "$zip_file"
+
+# Windows installer (packaging/windows/qz-hv2r.nsi).
+installer_dir="$PWD/$windows_build/installer"
+mkdir -p "$installer_dir"
+bash packaging/windows/file-list.sh "$PWD/$windows_build/QZ_HV2R.vst3" "$presets" >"$installer_dir/files.nsh"
+size_kb=$(du -sk --apparent-size "$staging" | cut -f1)
+setup="$dist/QZ_HV2R-$version-x86_64-win-setup.exe"
+makensis -V2 -DVERSION="$version" -DFILES="$installer_dir/files.nsh" -DSIZE_KB="$size_kb" \
+  -DLICENSE="$PWD/LICENSE" -DOUTFILE="$setup" packaging/windows/qz-hv2r.nsi >/dev/null
+echo "$setup"

@@ -2,8 +2,9 @@
 # Sets up a fresh Debian machine, builds everything and runs every test:
 # the unit, end-to-end, editor (under Xvfb), soak and Ardour tests; the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer and the
-# threading tests under ThreadSanitizer; each fuzzer for a bounded time; and
-# the Windows bundle's checks under Wine.
+# threading tests under ThreadSanitizer; each fuzzer for a bounded time; the
+# Windows bundle's checks under Wine; and the release packages (.deb and the
+# Windows installer) installed, tested and removed again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QZ_WITH_ARDOUR=1
@@ -15,3 +16,4 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 bash scripts/test-sanitizers.sh
 bash scripts/fuzz.sh
 bash scripts/test-windows.sh
+bash scripts/test-packages.sh

@@ -37,6 +37,13 @@ std::string cidToString(const TUID cid)
     return out;
 }
 
+std::string classIdText(const TUID cid)
+{
+    char8 text[64] = {};
+    FUID::fromTUID(cid).toString(text);
+    return text;
+}
+
 Expected<std::string> Module::findLibrary(const std::string& path)
 {
     std::error_code ec;

@@ -8,13 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace e2e {
 
+// The bundle under test: the build's, or QZ_TEST_BUNDLE when set (the
+// package checks run these tests against an installed copy).
+inline std::string bundlePath() {
+    const char* installed = std::getenv("QZ_TEST_BUNDLE");
+    return installed && *installed ? std::string(installed) : std::string(QZ_BUNDLE_PATH);
+}
+
 inline std::shared_ptr<vst3host::Module> loadBundle() {
-    auto module = vst3host::Module::load(QZ_BUNDLE_PATH);
+    auto module = vst3host::Module::load(bundlePath());
     EXPECT_TRUE(module) << module.error();
     return module ? module.value() : nullptr;
 }

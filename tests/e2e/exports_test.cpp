@@ -41,7 +41,7 @@ std::set<std::string> definedDynamicSymbols(const std::string& path) {
 } // namespace
 
 TEST(Exports, OnlyTheThreeEntryPoints) {
-    auto path = vst3host::Module::findLibrary(QZ_BUNDLE_PATH);
+    auto path = vst3host::Module::findLibrary(e2e::bundlePath());
     ASSERT_TRUE(path) << path.error();
     EXPECT_EQ(definedDynamicSymbols(path.value()),
               (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));

@@ -98,7 +98,7 @@ TEST(Factory, UnknownClassOrInterfaceGivesNoInterface) {
 
 TEST(Factory, SharedWhileReferencedAndRebuiltAfterTheLastRelease) {
     // Straight through dlopen, without the host library holding a reference.
-    auto path = vst3host::Module::findLibrary(QZ_BUNDLE_PATH);
+    auto path = vst3host::Module::findLibrary(e2e::bundlePath());
     ASSERT_TRUE(path) << path.error();
     void* handle = dlopen(path.value().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();

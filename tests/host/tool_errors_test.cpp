@@ -1,80 +1,15 @@
 // vst3-process on bad input: one line on stderr and a non-zero exit, never a
 // crash. Cases that need a plug-in use the bundle the tool was built with and
 // are skipped when it is not there.
-#include <gtest/gtest.h>
+#include "tool_testing.h"
 
-#include <sndfile.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace tooltest;
 
 namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    bool signalled = false;
-    std::string err;
-};
-
-std::string quoted(const std::string& s)
-{
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
-// One folder per test process: CTest runs the cases in parallel.
-fs::path scratch()
-{
-    auto dir = fs::temp_directory_path() / ("vst3process_test_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    return dir;
-}
-
-Outcome runTool(const std::vector<std::string>& args)
-{
-    const fs::path errFile = scratch() / "stderr.txt";
-    std::string command = quoted(VST3_PROCESS_PATH);
-    for (const auto& a : args)
-        command += " " + quoted(a);
-    command += " >/dev/null 2>" + quoted(errFile.string());
-    const int status = std::system(command.c_str());
-    Outcome o;
-    if (WIFEXITED(status))
-        o.exitCode = WEXITSTATUS(status);
-    o.signalled = WIFSIGNALED(status);
-    std::ifstream in(errFile);
-    o.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    fs::remove(errFile);
-    return o;
-}
-
-fs::path writeTone(const std::string& name, int channels, int frames = 4800)
-{
-    const auto path = scratch() / name;
-    SF_INFO info {};
-    info.samplerate = 48000;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    std::vector<float> data(static_cast<size_t>(frames * channels), 0.25f);
-    sf_writef_float(f, data.data(), frames);
-    sf_close(f);
-    return path;
-}
 
 void expectOneLineFailure(const Outcome& o, const std::string& fragment, const std::string& what)
 {
@@ -87,10 +22,6 @@ void expectOneLineFailure(const Outcome& o, const std::string& fragment, const s
     EXPECT_NE(o.err.find(fragment), std::string::npos) << what << ": " << o.err;
 }
 
-bool bundleBuilt()
-{
-    return fs::is_directory(QZ_BUNDLE_PATH);
-}
 
 } // namespace
 
@@ -121,6 +52,13 @@ TEST(Vst3ProcessErrors, BadCommandLinesAndFilesGiveOneLine)
         {{"--plugin", (scratch() / "Nothing.vst3").string(), stereo, out}, "no such plug-in"},
         {{"--plugin", stereo, stereo, out}, "cannot load"},
         {{"--list", "--plugin", (scratch() / "Nothing.vst3").string()}, "no such plug-in"},
+        {{"--out-dir"}, "option --out-dir needs a value"},
+        {{"--out-dir", (scratch() / "batch").string()}, "--out-dir needs at least one input file"},
+        {{"--out-dir", (scratch() / "batch").string(), "--jobs", "0", stereo}, "--jobs needs a whole number"},
+        {{"--jobs", "2", stereo, out}, "--jobs goes with --out-dir"},
+        {{"--out-dir", (scratch() / "batch").string(), "--plot", "p.png", stereo}, "--plot draws one file"},
+        {{"--preset"}, "option --preset needs a value"},
+        {{"--save-preset", ""}, "--save-preset needs a value"},
     };
     for (const auto& row : rows) {
         std::string what = "vst3-process";

@@ -33,7 +33,7 @@ struct RawModule {
     GetFactoryProc getFactory = nullptr;
 
     RawModule() {
-        auto path = vst3host::Module::findLibrary(QZ_BUNDLE_PATH);
+        auto path = vst3host::Module::findLibrary(e2e::bundlePath());
         EXPECT_TRUE(path) << path.error();
         if (!path)
             return;

@@ -9,11 +9,14 @@ namespace vst3process {
 const char* usageText()
 {
     return "usage: vst3-process [options] INPUT OUTPUT [Title=Value ...]\n"
+           "       vst3-process [options] --out-dir DIR INPUT... [Title=Value ...]\n"
+           "       vst3-process [--preset NAME|FILE] --save-preset FILE.vstpreset [Title=Value ...]\n"
            "       vst3-process --list [--plugin BUNDLE]\n"
            "\n"
            "Processes an audio file (WAV, FLAC, AIFF; mono or stereo) through a VST 3 effect.\n"
            "Parameters are set by title in the units the plug-in shows, e.g.\n"
            "  Threshold=-30 Ratio=8 \"Look Ahead=on\"   (toggles: on/off/1/0)\n"
+           "applied after --preset, if given.\n"
            "\n"
            "options:\n"
            "  --plugin BUNDLE        the .vst3 bundle (default: QZ_HV2R.vst3 built with this tool)\n"
@@ -22,7 +25,11 @@ const char* usageText()
            "  --compensate-latency   drop the plug-in's latency from the start and flush its tail,\n"
            "                         so the output lines up with the input and has its length\n"
            "  --plot FILE.png        draw levels, gain reduction and the measured static curve\n"
-           "  --list                 print the plug-in's classes and parameters, then exit\n"
+           "  --preset NAME|FILE     start from a factory preset (see --list) or a .vstpreset file\n"
+           "  --save-preset FILE     write the settings used as a .vstpreset file\n"
+           "  --out-dir DIR          process every INPUT into DIR (same file names), in parallel\n"
+           "  --jobs N               files processed at once with --out-dir (default: one per core)\n"
+           "  --list                 print the plug-in's classes, parameters and factory presets, then exit\n"
            "  --quiet                no meter report, progress or summary\n"
            "  --help                 this text\n";
 }
@@ -58,6 +65,26 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
                 return std::nullopt;
             }
             cl.blockSize = static_cast<int>(n);
+        } else if (arg == "--preset" || arg == "--save-preset" || arg == "--out-dir") {
+            const char* v = needValue(i, arg);
+            if (!v)
+                return std::nullopt;
+            if (*v == '\0') {
+                error = arg + " needs a value";
+                return std::nullopt;
+            }
+            (arg == "--preset" ? cl.preset : arg == "--save-preset" ? cl.savePreset : cl.outDir) = v;
+        } else if (arg == "--jobs") {
+            const char* v = needValue(i, arg);
+            if (!v)
+                return std::nullopt;
+            char* end = nullptr;
+            const long n = std::strtol(v, &end, 10);
+            if (!end || *end != '\0' || n < 1 || n > 256) {
+                error = "--jobs needs a whole number from 1 to 256, got \"" + std::string(v) + "\"";
+                return std::nullopt;
+            }
+            cl.jobs = static_cast<int>(n);
         } else if (arg == "--double") {
             cl.use64Bit = true;
         } else if (arg == "--compensate-latency") {
@@ -88,6 +115,29 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
             return std::nullopt;
         }
         return cl;
+    }
+    if (!cl.outDir.empty()) {
+        if (files.empty()) {
+            error = "--out-dir needs at least one input file";
+            return std::nullopt;
+        }
+        if (!cl.plotPath.empty()) {
+            error = "--plot draws one file: it cannot be used with --out-dir";
+            return std::nullopt;
+        }
+        cl.inputs = files;
+        return cl;
+    }
+    if (cl.jobs != 0) {
+        error = "--jobs goes with --out-dir";
+        return std::nullopt;
+    }
+    if (files.empty() && !cl.savePreset.empty()) {
+        if (!cl.plotPath.empty()) {
+            error = "--plot needs an input and an output file";
+            return std::nullopt;
+        }
+        return cl; // only writing a preset
     }
     if (files.size() != 2) {
         error = files.size() < 2 ? "need an input and an output file (see --help)"

@@ -9,8 +9,13 @@ namespace vst3process {
 
 struct CommandLine {
     std::string plugin;          // empty: the default bundle
-    std::string input;
+    std::string input;           // one file: INPUT OUTPUT
     std::string output;
+    std::vector<std::string> inputs; // with --out-dir: every file named
+    std::string outDir;
+    int jobs = 0;                // 0: one per core
+    std::string preset;          // factory preset name or .vstpreset file
+    std::string savePreset;
     std::vector<std::string> assignments; // "Title=Value"
     int blockSize = 512;
     bool use64Bit = false;

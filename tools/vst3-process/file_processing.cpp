@@ -81,7 +81,7 @@ vst3host::Status processFile(vst3host::PluginInstance& plugin, AudioReader& read
         return started;
     result.latency = runner.latencySamples();
 
-    MeterReport meters(plugin, format.sampleRate, options.reportMeters ? stdout : nullptr);
+    MeterReport meters(plugin, format.sampleRate, options.reportMeters ? stdout : nullptr, options.levelReadings);
     std::vector<double> in(static_cast<size_t>(options.blockSize) * static_cast<size_t>(channels));
     std::vector<double> out(in.size());
     long long toSkip = result.latency; // output samples that precede the input's first

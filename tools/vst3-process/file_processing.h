@@ -8,6 +8,7 @@
 #include <vst3host/expected.h>
 #include <vst3host/plugin_instance.h>
 
+#include <set>
 #include <vector>
 
 namespace vst3process {
@@ -22,6 +23,8 @@ struct FileProcessingOptions {
     bool reportMeters = true;
     Progress progress = Progress::None;
     std::vector<ParameterSetting> settings;
+    // Meters whose reading is a level on a 60 dB scale, printed in dB too.
+    std::set<Steinberg::Vst::ParamID> levelReadings;
 };
 
 struct FileProcessingResult {

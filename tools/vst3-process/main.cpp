@@ -5,18 +5,28 @@
 #include "file_processing.h"
 #include "level_plot.h"
 #include "parameter_settings.h"
+#include "presets.h"
+#include "settings_priming.h"
 #include "static_curve.h"
 
 #include <vst3host/module.h>
 #include <vst3host/plugin_instance.h>
+#include <vst3host/process_runner.h>
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace vst3process;
@@ -119,7 +129,200 @@ int listPlugin(const std::string& bundle)
         std::printf("  %3u  %-14s %-6s %-22s %-10s %s\n", p.info.id, p.title.c_str(), p.units.c_str(),
                     range.c_str(), def ? def->c_str() : "?", flagsText(p.info.flags).c_str());
     }
+    if (isOurPlugin(**plugin))
+        std::printf("\nfactory presets (--preset NAME):\n%s", factoryPresetListing().c_str());
     return 0;
+}
+
+// The checks and the processing of one file. beforeProcessing runs once the
+// input has been opened and checked; outputOpened tells whether the output
+// file was created (and so may be incomplete after a failure).
+vst3host::Status processOne(vst3host::PluginInstance& plugin, const std::string& input, const std::string& output,
+                            FileProcessingOptions options, FileProcessingResult& result, AudioFormat& format,
+                            const std::function<void(const AudioFormat&, FileProcessingOptions&)>& beforeProcessing,
+                            bool* outputOpened = nullptr)
+{
+    AudioReader reader(input);
+    if (!reader.error().empty())
+        return vst3host::Error {reader.error()};
+    format = reader.format();
+    if (format.channels < 1 || format.channels > 2)
+        return vst3host::Error {input + " has " + std::to_string(format.channels)
+                                + " channels; only mono and stereo files are supported"};
+    if (majorFormatFor(output) == 0)
+        return vst3host::Error {"cannot tell the output format from " + output + " (use .wav, .flac or .aiff)"};
+    std::error_code ec;
+    if (fs::exists(output, ec) && fs::equivalent(input, output, ec))
+        return vst3host::Error {"the output would overwrite the input " + input};
+    if (beforeProcessing)
+        beforeProcessing(format, options);
+    AudioWriter writer(output, format);
+    if (!writer.error().empty())
+        return vst3host::Error {writer.error()};
+    if (outputOpened)
+        *outputOpened = true;
+    return processFile(plugin, reader, writer, options, result);
+}
+
+std::string pluginNameOf(const vst3host::Module& module)
+{
+    for (const auto& c : module.classes())
+        if (c.category == kVstAudioEffectClass)
+            return c.name;
+    return "VST 3 plug-in";
+}
+
+// VuIn and VuOut of qz HV2R carry a level reading (1 + dB / 60): the tool
+// prints the level beside it.
+std::set<Steinberg::Vst::ParamID> levelReadings(const vst3host::PluginInstance& plugin)
+{
+    std::set<Steinberg::Vst::ParamID> ids;
+    if (!isOurPlugin(plugin))
+        return ids;
+    for (const auto& p : plugin.parameters())
+        if (p.isReadOnly() && !p.isToggle() && p.units == "dB")
+            ids.insert(p.info.id);
+    return ids;
+}
+
+// The preset, then the Title=value arguments, resolved on one instance.
+struct Setup {
+    std::optional<LoadedPreset> preset;
+    std::vector<ParameterSetting> settings;
+};
+
+vst3host::Expected<Setup> resolveSetup(vst3host::PluginInstance& plugin, const CommandLine& cl,
+                                       std::vector<std::string>& warnings)
+{
+    Setup setup;
+    if (!cl.preset.empty()) {
+        auto found = findPreset(plugin, cl.preset);
+        if (!found)
+            return vst3host::Error {found.error()};
+        if (auto applied = applyPreset(plugin, found->preset); !applied)
+            return vst3host::Error {applied.error()};
+        setup.preset = std::move(*found);
+    }
+    for (const auto& a : cl.assignments) {
+        std::string warning;
+        auto setting = resolveSetting(plugin, a, warning);
+        if (!setting)
+            return vst3host::Error {setting.error()};
+        if (!warning.empty())
+            warnings.push_back(warning);
+        setup.settings.push_back(*setting);
+    }
+    return setup;
+}
+
+// Writes the preset after running the settings into the processor.
+vst3host::Status writePreset(vst3host::PluginInstance& plugin, const Setup& setup, const std::string& path)
+{
+    vst3host::ProcessRunner runner(plugin);
+    vst3host::ProcessConfig config;
+    config.maxBlockSize = 512;
+    if (auto started = startWithSettings(runner, plugin, config, setup.settings); !started)
+        return started;
+    runner.stop();
+    return savePreset(plugin, path);
+}
+
+std::string settingsText(const Setup& setup)
+{
+    std::string text;
+    if (setup.preset)
+        text = "preset \"" + setup.preset->name + "\"" + (setup.preset->factory ? " (factory)" : "");
+    for (const auto& s : setup.settings)
+        text += (text.empty() ? "" : ", ") + s.title + " " + s.shown;
+    return text.empty() ? "(defaults)" : text;
+}
+
+int runBatch(const CommandLine& cl, const std::shared_ptr<vst3host::Module>& module,
+             std::unique_ptr<vst3host::PluginInstance> first, const Setup& setup,
+             const FileProcessingOptions& baseOptions)
+{
+    std::error_code ec;
+    fs::create_directories(cl.outDir, ec);
+    if (!fs::is_directory(cl.outDir))
+        return fail("cannot make the output folder " + cl.outDir + (ec ? ": " + ec.message() : ""));
+    std::vector<std::pair<std::string, std::string>> files;
+    std::map<std::string, std::string> outputs;
+    for (const auto& input : cl.inputs) {
+        const std::string output = (fs::path(cl.outDir) / fs::path(input).filename()).string();
+        if (auto [it, added] = outputs.emplace(output, input); !added)
+            return fail(input + " and " + it->second + " would both be written to " + output);
+        files.emplace_back(input, output);
+    }
+
+    unsigned jobs = cl.jobs > 0 ? static_cast<unsigned>(cl.jobs) : std::max(1u, std::thread::hardware_concurrency());
+    jobs = std::min<unsigned>(jobs, static_cast<unsigned>(files.size()));
+    // One plug-in instance per job, each set up like the first.
+    std::vector<std::unique_ptr<vst3host::PluginInstance>> instances;
+    instances.push_back(std::move(first));
+    while (instances.size() < jobs) {
+        auto created = vst3host::PluginInstance::create(module);
+        if (!created)
+            return fail(created.error());
+        if (setup.preset)
+            if (auto applied = applyPreset(**created, setup.preset->preset); !applied)
+                return fail(applied.error());
+        instances.push_back(std::move(*created));
+    }
+    if (!cl.quiet) {
+        std::printf("plug-in   %s (%s)\n", pluginNameOf(*module).c_str(), module->libraryPath().c_str());
+        std::printf("settings  %s\n", settingsText(setup).c_str());
+        std::printf("batch     %zu files into %s, %u at a time\n", files.size(), cl.outDir.c_str(), jobs);
+        std::fflush(stdout);
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    std::atomic<size_t> next {0};
+    std::mutex printing;
+    size_t done = 0;
+    std::vector<std::string> failed;
+    auto work = [&](vst3host::PluginInstance& plugin) {
+        for (size_t i = next++; i < files.size(); i = next++) {
+            const auto& [input, output] = files[i];
+            const auto fileStarted = std::chrono::steady_clock::now();
+            FileProcessingResult result;
+            AudioFormat format;
+            bool opened = false;
+            const auto status = processOne(plugin, input, output, baseOptions, result, format, nullptr, &opened);
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - fileStarted).count();
+            std::lock_guard<std::mutex> lock(printing);
+            ++done;
+            if (!status) {
+                failed.push_back(input);
+                std::fprintf(stderr, "[%zu/%zu] FAILED %s: %s\n", done, files.size(), input.c_str(),
+                             status.error().c_str());
+                std::error_code removeError;
+                if (opened)
+                    fs::remove(output, removeError); // no half-written file
+            } else if (!cl.quiet) {
+                std::printf("[%zu/%zu] %s -> %s: %.2f s of audio, peak %s -> %s dBFS, max reduction %.1f dB (%.1f s)\n",
+                            done, files.size(), input.c_str(), output.c_str(),
+                            static_cast<double>(result.framesRead) / format.sampleRate,
+                            dB(result.input.peakDb()).c_str(), dB(result.output.peakDb()).c_str(),
+                            maxReductionDb(result.input, result.output), took);
+                std::fflush(stdout);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < instances.size(); ++t)
+        threads.emplace_back(work, std::ref(*instances[t]));
+    work(*instances[0]);
+    for (auto& t : threads)
+        t.join();
+
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!cl.quiet || !failed.empty()) {
+        std::FILE* out = failed.empty() ? stdout : stderr;
+        std::fprintf(out, "done      %zu of %zu files written to %s, %zu failed, in %.1f s\n",
+                     files.size() - failed.size(), files.size(), cl.outDir.c_str(), failed.size(), seconds);
+    }
+    return failed.empty() ? 0 : 1;
 }
 
 int run(const CommandLine& cl)
@@ -128,19 +331,11 @@ int run(const CommandLine& cl)
     if (cl.list)
         return listPlugin(bundle);
 
-    AudioReader reader(cl.input);
-    if (!reader.error().empty())
-        return fail(reader.error());
-    const auto format = reader.format();
-    if (format.channels < 1 || format.channels > 2)
-        return fail(cl.input + " has " + std::to_string(format.channels)
-                    + " channels; only mono and stereo files are supported");
-    if (majorFormatFor(cl.output) == 0)
-        return fail("cannot tell the output format from " + cl.output + " (use .wav, .flac or .aiff)");
-    if (fs::exists(cl.output) && fs::equivalent(cl.input, cl.output))
-        return fail("the output would overwrite the input " + cl.input);
-    if (!cl.plotPath.empty() && fs::path(cl.plotPath).extension() != ".png")
-        return fail("--plot writes PNG: give a file name ending in .png");
+    // Cheap checks first: a wrong file name should not wait for the plug-in.
+    if (cl.outDir.empty() && !cl.input.empty()) {
+        if (!cl.plotPath.empty() && fs::path(cl.plotPath).extension() != ".png")
+            return fail("--plot writes PNG: give a file name ending in .png");
+    }
 
     auto module = vst3host::Module::load(bundle);
     if (!module)
@@ -150,59 +345,60 @@ int run(const CommandLine& cl)
         return fail(created.error());
     auto& plugin = **created;
 
+    std::vector<std::string> warnings;
+    auto setup = resolveSetup(plugin, cl, warnings);
+    if (!setup)
+        return fail(setup.error());
+    for (const auto& w : warnings)
+        std::fprintf(stderr, "vst3-process: note: %s\n", w.c_str());
+
+    if (!cl.savePreset.empty()) {
+        if (auto saved = writePreset(plugin, *setup, cl.savePreset); !saved)
+            return fail(saved.error());
+        if (!cl.quiet)
+            std::printf("preset    %s: %s\n", cl.savePreset.c_str(), settingsText(*setup).c_str());
+        if (cl.outDir.empty() && cl.input.empty())
+            return 0;
+    }
+
     FileProcessingOptions options;
     options.blockSize = cl.blockSize;
     options.use64Bit = cl.use64Bit;
     options.compensateLatency = cl.compensateLatency;
-    options.reportMeters = !cl.quiet;
-    // Only long runs need progress: over 30 s of audio on a terminal, over
-    // 10 minutes in a log.
-    if (!cl.quiet && isatty(STDERR_FILENO) && format.frames > 30LL * format.sampleRate)
-        options.progress = Progress::Terminal;
-    else if (!cl.quiet && format.frames > 600LL * format.sampleRate)
-        options.progress = Progress::Lines;
-    std::vector<std::string> warnings;
-    for (const auto& a : cl.assignments) {
-        std::string warning;
-        auto setting = resolveSetting(plugin, a, warning);
-        if (!setting)
-            return fail(setting.error());
-        if (!warning.empty())
-            warnings.push_back(warning);
-        options.settings.push_back(*setting);
+    options.settings = setup->settings;
+    options.levelReadings = levelReadings(plugin);
+
+    if (!cl.outDir.empty()) {
+        options.reportMeters = false;
+        return runBatch(cl, *module, std::move(*created), *setup, options);
     }
-    for (const auto& w : warnings)
-        std::fprintf(stderr, "vst3-process: note: %s\n", w.c_str());
 
-    AudioWriter writer(cl.output, format);
-    if (!writer.error().empty())
-        return fail(writer.error());
-
-    const auto classes = (*module)->classes();
-    std::string pluginName = "VST 3 plug-in";
-    for (const auto& c : classes)
-        if (c.category == kVstAudioEffectClass) {
-            pluginName = c.name;
-            break;
-        }
-    const double seconds = static_cast<double>(format.frames) / format.sampleRate;
-    if (!cl.quiet) {
+    const std::string pluginName = pluginNameOf(**module);
+    options.reportMeters = !cl.quiet;
+    FileProcessingResult result;
+    AudioFormat format;
+    auto announce = [&](const AudioFormat& f, FileProcessingOptions& o) {
+        // Only long runs need progress: over 30 s of audio on a terminal,
+        // over 10 minutes in a log.
+        if (!cl.quiet && isatty(STDERR_FILENO) && f.frames > 30LL * f.sampleRate)
+            o.progress = Progress::Terminal;
+        else if (!cl.quiet && f.frames > 600LL * f.sampleRate)
+            o.progress = Progress::Lines;
+        if (cl.quiet)
+            return;
         std::printf("plug-in   %s (%s)\n", pluginName.c_str(), (*module)->libraryPath().c_str());
-        std::printf("input     %s: %d Hz, %s, %.2f s\n", cl.input.c_str(), format.sampleRate,
-                    format.channels == 1 ? "mono (processed as dual mono)" : "stereo", seconds);
-        std::string settingsText;
-        for (const auto& s : options.settings)
-            settingsText += (settingsText.empty() ? "" : ", ") + s.title + " " + s.shown;
-        std::printf("settings  %s\n", settingsText.empty() ? "(defaults)" : settingsText.c_str());
+        std::printf("input     %s: %d Hz, %s, %.2f s\n", cl.input.c_str(), f.sampleRate,
+                    f.channels == 1 ? "mono (processed as dual mono)" : "stereo",
+                    static_cast<double>(f.frames) / f.sampleRate);
+        std::printf("settings  %s\n", settingsText(*setup).c_str());
         std::printf("blocks    %d samples, %s\n", cl.blockSize, cl.use64Bit ? "64-bit" : "32-bit");
         std::printf("meters, once per second:\n");
         std::fflush(stdout);
-    }
-
-    FileProcessingResult result;
-    if (auto done = processFile(plugin, reader, writer, options, result); !done)
+    };
+    if (auto done = processOne(plugin, cl.input, cl.output, options, result, format, announce); !done)
         return fail(done.error());
 
+    const double seconds = static_cast<double>(format.frames) / format.sampleRate;
     const double latencyMs = 1000.0 * result.latency / format.sampleRate;
     const double reduction = maxReductionDb(result.input, result.output);
     if (!cl.quiet) {

@@ -2,12 +2,25 @@
 
 #include "parameter_settings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace vst3process {
 
-MeterReport::MeterReport(vst3host::PluginInstance& plugin, double sampleRate, std::FILE* out)
-    : plugin_(plugin), out_(out), period_(std::max<long long>(1, std::llround(sampleRate))), nextReport_(period_)
+std::string levelOfReading(double reading)
+{
+    if (!(reading > 0.0))
+        return "-inf dB";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f dB", 60.0 * (std::min(reading, 1.0) - 1.0));
+    return text;
+}
+
+MeterReport::MeterReport(vst3host::PluginInstance& plugin, double sampleRate, std::FILE* out,
+                         std::set<Steinberg::Vst::ParamID> levelReadings)
+    : plugin_(plugin), out_(out), period_(std::max<long long>(1, std::llround(sampleRate))), nextReport_(period_),
+      levelReadings_(std::move(levelReadings))
 {
     for (auto& p : plugin.parameters()) {
         described_[p.info.id] = p;
@@ -51,6 +64,9 @@ std::string MeterReport::line(double seconds) const
         const double shown = plugin_.controller() ? plugin_.controller()->getParamNormalized(id) : value;
         if (d == described_.end()) {
             text += " #" + std::to_string(id) + " " + std::to_string(shown);
+        } else if (levelReadings_.count(id)) {
+            auto reading = plugin_.valueToText(id, shown);
+            text += "  " + d->second.title + " " + levelOfReading(shown) + " (" + (reading ? *reading : "?") + ")";
         } else {
             text += "  " + d->second.title + " " + shownValue(plugin_, d->second, shown);
         }

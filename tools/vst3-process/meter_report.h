@@ -6,14 +6,21 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace vst3process {
 
+// "-26.4 dB" for the reading 0.56; "-inf dB" at 0.
+std::string levelOfReading(double reading);
+
 class MeterReport {
 public:
-    MeterReport(vst3host::PluginInstance& plugin, double sampleRate, std::FILE* out);
+    // levelReadings: meters whose reading n stands for the level 60 (n - 1)
+    // dB; shown as that level beside the reading.
+    MeterReport(vst3host::PluginInstance& plugin, double sampleRate, std::FILE* out,
+                std::set<Steinberg::Vst::ParamID> levelReadings = {});
 
     // After each block: notes what was sent, prints a line per second passed.
     void afterBlock(vst3host::ParameterChanges& sent, long long framesDone);
@@ -29,6 +36,7 @@ private:
     std::map<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue> latest_;
     std::map<Steinberg::Vst::ParamID, vst3host::ParameterDescription> described_;
     std::vector<Steinberg::Vst::ParamID> shownAlways_;
+    std::set<Steinberg::Vst::ParamID> levelReadings_;
     int lines_ = 0;
 };
 

@@ -38,8 +38,13 @@ struct ClassInfo {
     std::string sdkVersion;
 };
 
-// Printable form of a class id, 32 hex digits.
+// Printable form of a class id, 32 hex digits of its bytes in memory order.
 std::string cidToString(const Steinberg::TUID cid);
+// The class id as the SDK's FUID prints it: what .vstpreset headers and
+// hosts' caches hold. The same text on every platform; on Windows, where a
+// TUID keeps the first three fields little-endian (COM order), it differs
+// from cidToString.
+std::string classIdText(const Steinberg::TUID cid);
 
 class Module {
 public:
