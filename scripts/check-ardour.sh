@@ -8,6 +8,11 @@
 #     plug-in with a few settings; the result must match, sample for sample,
 #     what vst3-process makes of the same file with the same settings in
 #     1024-sample blocks (the two editions give identical samples).
+#  3. With --preset NAME (VST 3 edition): the factory presets sit where
+#     `cmake --install` puts them (~/.vst3/presets/Quazel Soft/qz HV2R/);
+#     Ardour must list every one of them for the plug-in, the session is
+#     rendered with NAME loaded through Ardour, and the reference is
+#     vst3-process --preset NAME.
 # Ardour 7.3's headless export is itself not always faithful on a busy
 # machine (garbled or shifted renders, also without any plug-in; hangs; a
 # double free in its export teardown with any plug-in that has latency). So
@@ -25,6 +30,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 edition=vst3 bundle="" lv2_bundle="" vst3_process="" demo_signal="" compare="" work="" keep=0
+presets="" preset=""
 tolerance=1e-6
 export_timeout=30
 max_renders=6
@@ -35,7 +41,7 @@ usage() {
   cat <<EOF
 usage: scripts/check-ardour.sh [--edition vst3|lv2] [--build DIR] [--bundle DIR.vst3]
          [--lv2-bundle DIR.lv2] [--vst3-process EXE] [--demo-signal EXE] [--compare EXE]
-         [--work DIR] [--keep]
+         [--presets DIR --preset NAME] [--work DIR] [--keep]
 Defaults come from --build (default: build). --work keeps the session, the
 files and the logs in DIR (otherwise a temporary folder, removed at the end
 unless --keep).
@@ -52,12 +58,16 @@ while [ $# -gt 0 ]; do
     --vst3-process) vst3_process="$2"; shift 2 ;;
     --demo-signal) demo_signal="$2"; shift 2 ;;
     --compare) compare="$2"; shift 2 ;;
+    --presets) presets="$2"; shift 2 ;;
+    --preset) preset="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
     *) usage ;;
   esac
 done
 [ "$edition" = vst3 ] || [ "$edition" = lv2 ] || usage
+# Presets are a VST 3 matter here, and a preset needs its folder.
+[ -z "$preset" ] || { [ "$edition" = vst3 ] && [ -n "$presets" ]; } || usage
 bundle="${bundle:-$build/QZ_HV2R.vst3}"
 lv2_bundle="${lv2_bundle:-$build/lv2/qz-hv2r.lv2}"
 vst3_process="${vst3_process:-$build/tools/vst3-process}"
@@ -82,8 +92,9 @@ ardour_lib="$(dirname "$scanner")"
 
 needed=("$bundle/Contents/x86_64-linux/QZ_HV2R.so" "$vst3_process" "$demo_signal" "$compare")
 [ "$edition" = lv2 ] && needed+=("$lv2_bundle/qz-hv2r.so" "$lv2_bundle/manifest.ttl")
+[ -n "$preset" ] && needed+=("$presets/$preset.vstpreset")
 for f in "${needed[@]}"; do
-  [ -e "$f" ] || { echo "FAIL: $f is missing (build the QZ_HV2R, qz_hv2r_lv2, vst3-process, qz-demo-signal and qz-audio-compare targets)"; exit 1; }
+  [ -e "$f" ] || { echo "FAIL: $f is missing (build the QZ_HV2R, qz_hv2r_lv2, factory_presets, vst3-process, qz-demo-signal and qz-audio-compare targets)"; exit 1; }
 done
 
 if [ -n "$work" ]; then
@@ -108,6 +119,16 @@ mkdir -p "$HOME/.vst3" "$HOME/.lv2" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_D
 installed="$HOME/.vst3/QZ_HV2R.vst3"
 cp -R "$bundle" "$installed"
 [ "$edition" = lv2 ] && cp -R "$lv2_bundle" "$HOME/.lv2/"
+preset_names=()
+if [ -n "$preset" ]; then
+  user_presets="$HOME/.vst3/presets/Quazel Soft/qz HV2R"
+  mkdir -p "$user_presets"
+  cp "$presets"/*.vstpreset "$user_presets/"
+  for f in "$user_presets"/*.vstpreset; do preset_names+=("$(basename "$f" .vstpreset)"); done
+  # The preset alone sets the plug-in up.
+  settings_ardour=()
+  settings_ours=(--preset "$preset")
+fi
 # Ardour uses a cache file only when it is dated after the module in whole
 # seconds, and the scanner dates it with the current second: a bundle copied
 # in the same second as the scan would count as changed since, and sessions
@@ -198,6 +219,27 @@ if [ "$built" != 1 ]; then
   exit 1
 fi
 grep -v -e '^\[WARNING\]: Falling back' -e '^Butler drops' "$work/session.log" | sed 's/^/  /'
+
+if [ -n "$preset" ]; then
+  step "loading the preset \"$preset\" through Ardour's preset list"
+  loaded=0
+  for attempt in 1 2 3; do
+    timeout 120 "$lua_tool" "$root/tests/ardour/load-preset.lua" "$work/session" qz-check "$preset" \
+      "${preset_names[@]}" >"$work/preset.log" 2>&1 || true
+    if grep -q "saved with the preset" "$work/preset.log"; then
+      loaded=1
+      break
+    fi
+    echo "  attempt $attempt did not save the session"
+  done
+  if [ "$loaded" != 1 ]; then
+    sed 's/^/  /' "$work/preset.log"
+    echo "FAIL: Ardour did not list or load the factory presets"
+    exit 1
+  fi
+  grep -E '^  ' "$work/preset.log" | sed 's/^/  /'
+  echo "  Ardour lists all ${#preset_names[@]} factory presets"
+fi
 # The LV2 edition reports its latency through a port Ardour must have read.
 if [ "$edition" = lv2 ] && ! grep -q "^inserted qz HV2R (urn:quazelsoft:qz-hv2r), latency 239$" "$work/session.log"; then
   fail "Ardour did not insert the LV2 edition with its latency of 239 samples at 48 kHz"
@@ -262,7 +304,7 @@ else
   echo "  the first render is faithful (its bare track equals the input bit for bit)"
 fi
 
-step "processing the same file with vst3-process --block 1024"
+step "processing the same file with vst3-process --block 1024 ${settings_ours[*]}"
 "$vst3_process" --quiet --block 1024 --compensate-latency --plugin "$installed" \
   "$work/input.wav" "$work/reference.wav" "${settings_ours[@]}"
 
