@@ -1,7 +1,8 @@
 // The Windows bundle's editor in a real Win32 window under Wine, as a
 // Windows host embeds it: a top-level window of ours is the parent, the
 // editor makes its child window, this thread's message loop serves it, and
-// posted mouse messages play the user.
+// posted mouse and key messages play the user (keys the host handles itself
+// reach the editor through IPlugView::onKeyDown).
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -32,6 +33,7 @@ using vst3host::ComponentHandler;
 namespace qz::testing {
 namespace {
 
+constexpr Vst::ParamID kAttack = 0;
 constexpr Vst::ParamID kThreshold = 2;
 constexpr FIDString kHwnd = "HWND";
 
@@ -41,16 +43,16 @@ struct PixelRect {
     int centreY() const { return y + height / 2; }
 };
 
-// Where the description puts the Threshold slider (a direct child of the
-// root template, so its origin is in window pixels at scale 1).
-PixelRect thresholdSliderRect() {
+// Where the description puts a view of a class bound to a tag (a direct
+// child of the root template, so its origin is in window pixels at scale 1).
+PixelRect viewRect(const std::string& viewClass, const std::string& tag) {
     std::ifstream file(std::string(QZ_BUNDLE_PATH) + "/Contents/Resources/plug.uidesc");
     std::string line;
     const std::regex origin(R"re(origin="(\d+),\s*(\d+)")re");
     const std::regex size(R"re(size="(\d+),\s*(\d+)")re");
     while (std::getline(file, line)) {
-        if (line.find("class=\"CSlider\"") == std::string::npos ||
-            line.find("control-tag=\"Threshold\"") == std::string::npos)
+        if (line.find("class=\"" + viewClass + "\"") == std::string::npos ||
+            line.find("control-tag=\"" + tag + "\"") == std::string::npos)
             continue;
         std::smatch o, s;
         if (std::regex_search(line, o, origin) && std::regex_search(line, s, size))
@@ -58,6 +60,7 @@ PixelRect thresholdSliderRect() {
     }
     return {};
 }
+PixelRect thresholdSliderRect() { return viewRect("CSlider", "Threshold"); }
 
 // Serves this thread's messages until done() or the limit (failure only).
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15000ms) {
@@ -214,6 +217,29 @@ protected:
         return std::any_of(edits.begin(), edits.end(), [&](const auto& e) { return e.kind == kind && e.id == id; });
     }
 
+    std::vector<ComponentHandler::EditKind> editsOf(Vst::ParamID id) {
+        std::vector<ComponentHandler::EditKind> kinds;
+        for (const auto& e : plugin->componentHandler().edits())
+            if (e.id == id)
+                kinds.push_back(e.kind);
+        return kinds;
+    }
+    double plain(Vst::ParamID id) {
+        auto* controller = plugin->controller();
+        return controller->normalizedParamToPlain(id, controller->getParamNormalized(id));
+    }
+    // Two clicks as the system reports them to a CS_DBLCLKS window.
+    void doubleClick(HWND child, int x, int y) {
+        PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, at(x, y));
+        PostMessageW(child, WM_LBUTTONUP, 0, at(x, y));
+        PostMessageW(child, WM_LBUTTONDBLCLK, MK_LBUTTON, at(x, y));
+        PostMessageW(child, WM_LBUTTONUP, 0, at(x, y));
+    }
+    void typeText(HWND child, const std::wstring& text) {
+        for (wchar_t c : text)
+            PostMessageW(child, WM_CHAR, c, 1);
+    }
+
     // A press, an upward drag and a release, posted as the system would.
     void drag(HWND child, int x, int y, int distance, int step) {
         PostMessageW(child, WM_MOUSEMOVE, 0, at(x, y));
@@ -303,6 +329,83 @@ TEST_F(EditorWindow, WheelOverASliderEditsIt) {
     PostMessageW(child, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), at(where.x, where.y));
     EXPECT_TRUE(pumpUntil([&] { return sawEdit(ComponentHandler::EditKind::Perform, kThreshold); }));
     EXPECT_GT(plugin->controller()->getParamNormalized(kThreshold), valueBefore);
+}
+
+using Kind = ComponentHandler::EditKind;
+
+TEST_F(EditorWindow, TypingAValueIntoThresholdsDisplaySetsItAsOneEdit) {
+    const PixelRect value = viewRect("CTextEdit", "Threshold");
+    ASSERT_GT(value.width, 0);
+    ASSERT_EQ(attach(), kResultTrue);
+    const HWND child = host->child();
+    ASSERT_NE(child, nullptr);
+    pumpFor(50ms);
+    plugin->componentHandler().clear();
+    doubleClick(child, value.centreX(), value.centreY());
+    // The field takes the keyboard focus for the editor's window.
+    ASSERT_TRUE(pumpUntil([&] { return GetFocus() == child; }));
+    typeText(child, L"-12");
+    PostMessageW(child, WM_KEYDOWN, VK_RETURN, 1);
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kThreshold); }));
+    EXPECT_EQ(editsOf(kThreshold), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::End}));
+    EXPECT_NEAR(plain(kThreshold), -12.0, 1e-4);
+    EXPECT_NE(GetFocus(), child) << "and gives it back";
+}
+
+TEST_F(EditorWindow, EscapeClosesTheFieldAndLeavesTheValue) {
+    const PixelRect value = viewRect("CTextEdit", "Threshold");
+    ASSERT_EQ(attach(), kResultTrue);
+    const HWND child = host->child();
+    pumpFor(50ms);
+    const double before = plain(kThreshold);
+    plugin->componentHandler().clear();
+    doubleClick(child, value.centreX(), value.centreY());
+    ASSERT_TRUE(pumpUntil([&] { return GetFocus() == child; }));
+    typeText(child, L"-3");
+    PostMessageW(child, WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_TRUE(pumpUntil([&] { return GetFocus() != child; }));
+    pumpFor(50ms);
+    EXPECT_TRUE(editsOf(kThreshold).empty());
+    EXPECT_EQ(plain(kThreshold), before);
+}
+
+TEST_F(EditorWindow, ArrowKeysTheHostHandsOverStepAFocusedKnob) {
+    const PixelRect knob = viewRect("CKnob", "Attack");
+    ASSERT_GT(knob.width, 0);
+    ASSERT_EQ(attach(), kResultTrue);
+    const HWND child = host->child();
+    pumpFor(50ms);
+    PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, at(knob.centreX(), knob.centreY()));
+    PostMessageW(child, WM_LBUTTONUP, 0, at(knob.centreX(), knob.centreY()));
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kAttack); }));
+    plugin->componentHandler().clear();
+    const double before = plugin->controller()->getParamNormalized(kAttack);
+    constexpr int16 kKeyUp = 12, kKeyDown = 14, kShift = 1;
+    EXPECT_EQ(view->onKeyDown(0, kKeyUp, 0), kResultTrue);
+    EXPECT_EQ(view->onKeyUp(0, kKeyUp, 0), kResultTrue);
+    EXPECT_EQ(editsOf(kAttack), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::End}));
+    EXPECT_NEAR(plugin->controller()->getParamNormalized(kAttack), before + 0.01, 1e-6);
+    EXPECT_EQ(view->onKeyDown(0, kKeyDown, kShift), kResultTrue);
+    EXPECT_NEAR(plugin->controller()->getParamNormalized(kAttack), before + 0.009, 1e-6);
+    EXPECT_EQ(view->onKeyDown('q', 0, 0), kResultFalse) << "a letter stays the host's";
+    EXPECT_NE(GetFocus(), child) << "the editor's window took no keyboard for this";
+}
+
+TEST_F(EditorWindow, AWheelBurstReachesTheHostAsOneGesture) {
+    const PixelRect slider = thresholdSliderRect();
+    ASSERT_EQ(attach(), kResultTrue);
+    const HWND child = host->child();
+    pumpFor(50ms);
+    plugin->componentHandler().clear();
+    POINT where {slider.centreX(), slider.centreY()};
+    ClientToScreen(child, &where);
+    for (int notch = 0; notch < 3; ++notch) {
+        PostMessageW(child, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), at(where.x, where.y));
+        pumpFor(20ms);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kThreshold); }));
+    EXPECT_EQ(editsOf(kThreshold), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::Perform, Kind::Perform,
+                                                      Kind::End}));
 }
 
 TEST_F(EditorWindow, ContentScaleResizesTheWindowAndTheMouseFollows) {
