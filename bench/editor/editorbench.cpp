@@ -1,35 +1,29 @@
 // What the editor costs the host's user-interface thread. The bundle's
-// editor is opened in a real X11 window on a private Xvfb through our host
-// library, as a Linux host embeds it; the host then forwards VuIn and VuOut
-// changes to the controller at a steady rate, as it does with the
-// processor's meter output during playback, and pumps its run loop.
+// editor is opened in a real window through our host library, as a host
+// embeds it (Linux: an X11 window on a private Xvfb, our run loop; Windows:
+// a Win32 window, this thread's message loop); the host then forwards VuIn
+// and VuOut changes to the controller at a steady rate, as it does with the
+// processor's meter output during playback, and serves its loop.
 //
 // Reported per phase: the CPU time of this process (the host, with the
-// plug-in in it) per second of wall time, the same for the X server (which
-// composites what the editor sends it), and whether the host loop kept its
-// rhythm: the editor's timer intervals and the longest run-loop callback
-// (painting happens in them).
+// plug-in in it) per second of wall time, the same for the X server when it
+// can be read, and whether the host loop kept its rhythm: the editor's
+// timer intervals and the longest call into the editor (painting happens
+// in them).
 //
-// Each measurement runs in a child process of its own (one bundle, one
-// scale, its own Xvfb); the parent interleaves the bundles and rounds and
-// prints medians, so that bundles built from different trees are compared
-// side by side on a noisy machine.
-#include "timing_run_loop.h"
-#include "xvfb_server.h"
+// On Linux each measurement runs in a child process of its own (one bundle,
+// one scale, its own Xvfb); the parent interleaves the bundles and rounds
+// and prints medians, so that bundles built from different trees are
+// compared side by side on a noisy machine. On Windows the measurements run
+// one after another in this process, interleaved the same way.
+#include "editorsession.h"
 
-#include "vst3host/module.h"
 #include "vst3host/parameter_changes.h"
-#include "vst3host/plug_frame.h"
-#include "vst3host/plugin_instance.h"
-#include "vst3host/run_loop.h"
-#include "vst3host/x11_host_window.h"
 
-#include <pluginterfaces/gui/iplugview.h>
-#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
-
-#include <sys/resource.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -97,35 +91,9 @@ private:
     bool swing_ = false;
 };
 
-double processCpuSeconds() {
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-// utime + stime of another process, from /proc (0 when unreadable).
-double otherCpuSeconds(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double utime = 0, stime = 0;
-    // Fields after the command: state is field 3; utime 14, stime 15.
-    for (int index = 3; fields >> field && index <= 15; ++index) {
-        if (index == 14)
-            utime = std::stod(field);
-        if (index == 15)
-            stime = std::stod(field);
-    }
-    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 struct PhaseResult {
     double hostPercent = 0;   // CPU of this process per wall time, % of one core
-    double serverPercent = 0; // the same for Xvfb
+    double serverPercent = 0; // the same for the X server; negative when unknown
     double meanTickMs = 0;    // mean interval between the editor's timer calls
     double maxTickMs = 0;
     double p99CallMs = 0;     // run-loop callbacks into the editor
@@ -134,6 +102,8 @@ struct PhaseResult {
     int updates = 0;          // meter updates forwarded
 };
 
+#ifndef _WIN32
+// The child's report to its parent, one line per phase.
 std::string describe(const PhaseResult& r) {
     char line[256];
     std::snprintf(line, sizeof line, "%.3f %.3f %.2f %.2f %.3f %.3f %d %d", r.hostPercent, r.serverPercent,
@@ -145,161 +115,108 @@ bool parse(const std::string& text, PhaseResult& r) {
     return std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf %d %d", &r.hostPercent, &r.serverPercent,
                        &r.meanTickMs, &r.maxTickMs, &r.p99CallMs, &r.maxCallMs, &r.overBudget, &r.updates) == 8;
 }
+#endif
 
-// --- One measurement (child process) ----------------------------------------
+// --- One measurement ---------------------------------------------------------
 
-class Session {
-public:
-    explicit Session(bool inputMeterOnly) : inputMeterOnly_(inputMeterOnly) {}
-
-    bool open(const std::string& bundle, double scale, std::string& why) {
-        xvfb_ = testing::XvfbServer::start(why);
-        if (!xvfb_)
-            return false;
-        ::setenv("DISPLAY", xvfb_->displayName().c_str(), 1);
-        auto loaded = vst3host::Module::load(bundle);
-        if (!loaded) {
-            why = loaded.error();
-            return false;
+// Serves the host's loop for the given time, forwarding meter values at
+// rate per second unless the pattern is idle.
+PhaseResult run(EditorSession& session, MeterSignal& signal, Pattern pattern, double seconds, double rate,
+                bool inputMeterOnly) {
+    session.takeCalls();
+    vst3host::ParameterChanges changes(4, 4);
+    const auto period = duration_cast<steady_clock::duration>(duration<double>(1.0 / rate));
+    const auto start = steady_clock::now();
+    const auto end = start + duration_cast<steady_clock::duration>(duration<double>(seconds));
+    const double cpuStart = processCpuSeconds();
+    const double serverStart = session.serverCpuSeconds();
+    auto nextUpdate = start;
+    PhaseResult result;
+    for (auto now = start; now < end; now = steady_clock::now()) {
+        if (pattern != Pattern::Idle && now >= nextUpdate) {
+            const auto [in, out] = signal.next(pattern, duration<double>(now - start).count());
+            changes.clear();
+            changes.add(kVuIn, in);
+            if (!inputMeterOnly)
+                changes.add(kVuOut, out);
+            session.plugin().forwardToController(changes);
+            ++result.updates;
+            nextUpdate += period;
+            if (nextUpdate < now)
+                nextUpdate = now + period; // fell behind: no burst
         }
-        auto created = vst3host::PluginInstance::create(loaded.value());
-        if (!created) {
-            why = created.error();
-            return false;
-        }
-        plugin_ = std::move(created.value());
-        if (!plugin_->controller()) {
-            why = plugin_->controllerError();
-            return false;
-        }
-        view_ = owned(plugin_->controller()->createView(Vst::ViewType::kEditor));
-        if (!view_) {
-            why = "no editor";
-            return false;
-        }
-        // Scale first, as hosts that know it do, so that the window opens at
-        // its final size.
-        if (FUnknownPtr<IPlugViewContentScaleSupport> scaling(view_); scaling)
-            scaling->setContentScaleFactor(static_cast<float>(scale));
-        ViewRect size;
-        view_->getSize(&size);
-        auto window = vst3host::X11HostWindow::open(size.getWidth(), size.getHeight(), xvfb_->displayName().c_str());
-        if (!window) {
-            why = window.error();
-            return false;
-        }
-        host_ = std::move(window.value());
-        frame_.setResizeWindow([this](int w, int h) { return host_->resize(w, h); });
-        view_->setFrame(&frame_);
-        if (view_->attached(host_->parentHandle(), "X11EmbedWindowID") != kResultTrue) {
-            why = "the editor refused the window";
-            return false;
-        }
-        return true;
+        session.pump(pattern == Pattern::Idle ? end : std::min(end, nextUpdate));
     }
+    const double wall = duration<double>(steady_clock::now() - start).count();
+    result.hostPercent = 100.0 * (processCpuSeconds() - cpuStart) / wall;
+    const double serverEnd = session.serverCpuSeconds();
+    result.serverPercent = serverStart >= 0 && serverEnd >= 0 ? 100.0 * (serverEnd - serverStart) / wall : -1;
 
-    ~Session() {
-        if (view_) {
-            view_->removed();
-            view_->setFrame(nullptr);
-            view_ = nullptr;
+    const auto calls = session.takeCalls();
+    std::vector<double> lengths;
+    std::vector<double> intervals;
+    steady_clock::time_point lastTimer {};
+    for (const auto& call : calls) {
+        const double ms = duration<double, std::milli>(call.length).count();
+        lengths.push_back(ms);
+        if (ms > kEditorTickMs)
+            ++result.overBudget;
+        if (call.timer) {
+            if (lastTimer != steady_clock::time_point {})
+                intervals.push_back(duration<double, std::milli>(call.start - lastTimer).count());
+            lastTimer = call.start;
         }
-        host_.reset();
-        plugin_.reset();
     }
-
-    // Pumps the host loop for the given time, forwarding meter values at
-    // rate per second unless the pattern is idle.
-    PhaseResult run(Pattern pattern, double seconds, double rate) {
-        timing_.takeCalls();
-        vst3host::ParameterChanges changes(4, 4);
-        const auto period = duration_cast<steady_clock::duration>(duration<double>(1.0 / rate));
-        const auto start = steady_clock::now();
-        const auto end = start + duration_cast<steady_clock::duration>(duration<double>(seconds));
-        const double cpuStart = processCpuSeconds();
-        const double serverStart = otherCpuSeconds(xvfb_->pid());
-        auto nextUpdate = start;
-        PhaseResult result;
-        for (auto now = start; now < end; now = steady_clock::now()) {
-            if (pattern != Pattern::Idle && now >= nextUpdate) {
-                const auto [in, out] = signal_.next(pattern, duration<double>(now - start).count());
-                changes.clear();
-                changes.add(kVuIn, in);
-                if (!inputMeterOnly_)
-                    changes.add(kVuOut, out);
-                plugin_->forwardToController(changes);
-                ++result.updates;
-                nextUpdate += period;
-                if (nextUpdate < now)
-                    nextUpdate = now + period; // fell behind: no burst
-            }
-            const auto until = pattern == Pattern::Idle ? end : std::min(end, nextUpdate);
-            loop_.runOnce(std::max(ceil<milliseconds>(until - steady_clock::now()), 0ms));
-        }
-        const double wall = duration<double>(steady_clock::now() - start).count();
-        result.hostPercent = 100.0 * (processCpuSeconds() - cpuStart) / wall;
-        result.serverPercent = 100.0 * (otherCpuSeconds(xvfb_->pid()) - serverStart) / wall;
-
-        const auto calls = timing_.takeCalls();
-        std::vector<double> lengths;
-        std::vector<double> intervals;
-        steady_clock::time_point lastTimer {};
-        for (const auto& call : calls) {
-            const double ms = duration<double, std::milli>(call.length).count();
-            lengths.push_back(ms);
-            if (ms > kEditorTickMs)
-                ++result.overBudget;
-            if (call.timer) {
-                if (lastTimer != steady_clock::time_point {})
-                    intervals.push_back(duration<double, std::milli>(call.start - lastTimer).count());
-                lastTimer = call.start;
-            }
-        }
-        std::sort(lengths.begin(), lengths.end());
-        if (!lengths.empty()) {
-            result.maxCallMs = lengths.back();
-            result.p99CallMs = lengths[std::min(lengths.size() - 1, lengths.size() * 99 / 100)];
-        }
-        if (!intervals.empty()) {
-            double sum = 0;
-            for (double i : intervals)
-                sum += i;
-            result.meanTickMs = sum / intervals.size();
-            result.maxTickMs = *std::max_element(intervals.begin(), intervals.end());
-        }
-        return result;
+    std::sort(lengths.begin(), lengths.end());
+    if (!lengths.empty()) {
+        result.maxCallMs = lengths.back();
+        result.p99CallMs = lengths[std::min(lengths.size() - 1, lengths.size() * 99 / 100)];
     }
-
-private:
-    std::unique_ptr<testing::XvfbServer> xvfb_;
-    std::unique_ptr<vst3host::PluginInstance> plugin_;
-    IPtr<IPlugView> view_;
-    std::unique_ptr<vst3host::X11HostWindow> host_;
-    vst3host::RunLoop loop_;
-    TimingRunLoop timing_ {loop_};
-    vst3host::PlugFrame frame_ {&timing_};
-    MeterSignal signal_;
-    bool inputMeterOnly_;
-};
+    if (!intervals.empty()) {
+        double sum = 0;
+        for (double i : intervals)
+            sum += i;
+        result.meanTickMs = sum / intervals.size();
+        result.maxTickMs = *std::max_element(intervals.begin(), intervals.end());
+    }
+    return result;
+}
 
 constexpr Pattern kPhases[] = {Pattern::Idle, Pattern::Music, Pattern::FullSwing};
 
-int runChild(const Options& options) {
-    Session session(options.inputMeterOnly);
+// One bundle at one scale: the phases in order. False when the editor
+// cannot be opened.
+bool measure(const Options& options, const std::string& bundle, double scale, std::map<int, PhaseResult>& out) {
     std::string why;
-    if (!session.open(options.bundles.front(), options.scales.front(), why)) {
+    std::unique_ptr<EditorSession> session = EditorSession::open(bundle, scale, why);
+    if (!session) {
         std::fprintf(stderr, "editor bench: %s\n", why.c_str());
-        return 1;
+        return false;
     }
+    MeterSignal signal;
     // Fonts, glyph caches and the first full picture are not what is measured.
-    session.run(Pattern::Music, 1.0, options.rate);
+    run(*session, signal, Pattern::Music, 1.0, options.rate, options.inputMeterOnly);
     for (Pattern phase : kPhases)
-        std::printf("%d %s\n", static_cast<int>(phase), describe(session.run(phase, options.seconds, options.rate)).c_str());
-    return 0;
+        out[static_cast<int>(phase)] =
+            run(*session, signal, phase, options.seconds, options.rate, options.inputMeterOnly);
+    return true;
 }
 
-// --- Interleaving and summary (parent) ---------------------------------------
+#ifndef _WIN32
+int runChild(const Options& options) {
+    std::map<int, PhaseResult> results;
+    if (!measure(options, options.bundles.front(), options.scales.front(), results))
+        return 1;
+    for (const auto& [phase, result] : results)
+        std::printf("%d %s\n", phase, describe(result).c_str());
+    return 0;
+}
+#endif
 
+// --- Interleaving and summary --------------------------------------------------
+
+#ifndef _WIN32
+// One measurement in a child process of its own.
 bool runMeasurement(const char* self, const Options& options, const std::string& bundle, double scale,
                     std::map<int, PhaseResult>& out) {
     int fds[2];
@@ -339,6 +256,7 @@ bool runMeasurement(const char* self, const Options& options, const std::string&
     }
     return out.size() == std::size(kPhases);
 }
+#endif
 
 double median(std::vector<double> v) {
     if (v.empty())
@@ -348,7 +266,7 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-int runParent(const char* self, const Options& options) {
+int runRounds(const char* self, const Options& options) {
     // results[bundle][scale][phase] over rounds
     std::map<std::string, std::map<double, std::map<int, std::vector<PhaseResult>>>> results;
     for (int round = 1; round <= options.rounds; ++round)
@@ -356,7 +274,13 @@ int runParent(const char* self, const Options& options) {
             for (const std::string& bundle : options.bundles) {
                 std::map<int, PhaseResult> one;
                 std::fprintf(stderr, "round %d, scale %g, %s\n", round, scale, bundle.c_str());
-                if (!runMeasurement(self, options, bundle, scale, one)) {
+#ifdef _WIN32
+                (void)self;
+                const bool measured = measure(options, bundle, scale, one);
+#else
+                const bool measured = runMeasurement(self, options, bundle, scale, one);
+#endif
+                if (!measured) {
                     std::fprintf(stderr, "editor bench: the measurement of %s failed\n", bundle.c_str());
                     return 1;
                 }
@@ -366,8 +290,9 @@ int runParent(const char* self, const Options& options) {
 
     std::printf("Medians of %d rounds, %g s per phase, %s forwarded %g times/s; CPU in %% of one core.\n",
                 options.rounds, options.seconds, options.inputMeterOnly ? "VuIn" : "VuIn and VuOut", options.rate);
-    std::printf("Ticks: the editor's 16 ms timer, mean and longest interval; calls: run-loop callbacks into the\n"
-                "editor (where it paints), 99th percentile and longest, and how many took more than 16 ms.\n\n");
+    std::printf("Ticks: the editor's 16 ms timer, mean and longest interval while it runs; calls: the host loop's\n"
+                "calls into the editor (where it paints), 99th percentile and longest, and how many took more than\n"
+                "16 ms.\n\n");
     std::printf("| bundle | scale | phase | host CPU %% | X server CPU %% | tick mean / max ms | call p99 / max ms | calls > 16 ms |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     for (const std::string& bundle : options.bundles)
@@ -384,9 +309,13 @@ int runParent(const char* self, const Options& options) {
                     const auto v = pick(field);
                     return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
                 };
-                std::printf("| %s | %g | %s | %.2f | %.2f | %.1f / %.1f | %.2f / %.2f | %d |\n", bundle.c_str(), scale,
-                            patternName(phase), median(pick(&PhaseResult::hostPercent)),
-                            median(pick(&PhaseResult::serverPercent)), median(pick(&PhaseResult::meanTickMs)),
+                const double server = median(pick(&PhaseResult::serverPercent));
+                char serverText[32] = "n/a";
+                if (server >= 0)
+                    std::snprintf(serverText, sizeof serverText, "%.2f", server);
+                std::printf("| %s | %g | %s | %.2f | %s | %.1f / %.1f | %.2f / %.2f | %d |\n", bundle.c_str(), scale,
+                            patternName(phase), median(pick(&PhaseResult::hostPercent)), serverText,
+                            median(pick(&PhaseResult::meanTickMs)),
                             maxOf(&PhaseResult::maxTickMs), median(pick(&PhaseResult::p99CallMs)),
                             maxOf(&PhaseResult::maxCallMs), static_cast<int>(maxOf(&PhaseResult::overBudget)));
             }
@@ -447,6 +376,9 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
+#ifdef _WIN32
+    return runRounds(argv[0], options);
+#else
     if (options.child)
         return runChild(options);
     // The parent needs its own path to start the measurements.
@@ -455,5 +387,6 @@ int main(int argc, char** argv) {
     if (length <= 0)
         return 1;
     self[length] = '\0';
-    return runParent(self, options);
+    return runRounds(self, options);
+#endif
 }

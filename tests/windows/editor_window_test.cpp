@@ -9,7 +9,9 @@
 #include <windows.h>
 
 #include "vst3host/module.h"
+#include "vst3host/plug_frame.h"
 #include "vst3host/plugin_instance.h"
+#include "vst3host/win32_host_window.h"
 
 #include <gtest/gtest.h>
 
@@ -80,57 +82,9 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 }
 void pumpFor(std::chrono::milliseconds time) { pumpUntil([] { return false; }, time); }
 
-// The host's IPlugFrame: carries out the editor's resize requests.
-class HostFrame final : public IPlugFrame {
-public:
-    std::function<void(int, int)> resizeWindow;
-    int resizeRequests = 0;
-
-    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override {
-        if (!view || !newSize)
-            return kInvalidArgument;
-        ++resizeRequests;
-        if (resizeWindow)
-            resizeWindow(newSize->getWidth(), newSize->getHeight());
-        return view->onSize(newSize);
-    }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-        if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-            *obj = static_cast<IPlugFrame*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
-
-// A plain top-level window whose client area is the editor's size.
-class HostWindow {
-public:
-    HostWindow(int width, int height) {
-        WNDCLASSW windowClass {};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"QzTestHostWindow";
-        RegisterClassW(&windowClass); // a second test finds it registered
-        window_ = CreateWindowExW(0, L"QzTestHostWindow", L"host", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    }
-    ~HostWindow() {
-        if (window_)
-            DestroyWindow(window_);
-    }
-    HWND handle() const { return window_; }
-    HWND child() const { return window_ ? GetWindow(window_, GW_CHILD) : nullptr; }
-    void resize(int width, int height) {
-        SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
-    }
-
-private:
-    HWND window_ = nullptr;
-};
+// The editor's window inside the host's window.
+HWND childOf(const vst3host::Win32HostWindow& host) { return static_cast<HWND>(host.child()); }
+HWND handleOf(const vst3host::Win32HostWindow& host) { return static_cast<HWND>(host.parentHandle()); }
 
 // The pixels of a window, drawn by its own WM_PRINTCLIENT or copied from
 // its device context (BGRA, top-down).
@@ -192,9 +146,10 @@ protected:
         ASSERT_TRUE(view);
         ASSERT_EQ(view->getSize(&size), kResultTrue);
         ASSERT_GT(size.getWidth(), 0);
-        host = std::make_unique<HostWindow>(size.getWidth(), size.getHeight());
-        ASSERT_NE(host->handle(), nullptr) << "no window (error " << GetLastError() << ")";
-        frame.resizeWindow = [this](int w, int h) { host->resize(w, h); };
+        auto window = vst3host::Win32HostWindow::open(size.getWidth(), size.getHeight());
+        ASSERT_TRUE(window) << window.error();
+        host = std::move(window.value());
+        frame.setResizeWindow([this](int w, int h) { return host->resize(w, h); });
     }
 
     void TearDown() override {
@@ -209,7 +164,7 @@ protected:
 
     tresult attach() {
         EXPECT_EQ(view->setFrame(&frame), kResultTrue);
-        return view->attached(host->handle(), kHwnd);
+        return view->attached(handleOf(*host), kHwnd);
     }
 
     bool sawEdit(ComponentHandler::EditKind kind, Vst::ParamID id) {
@@ -255,8 +210,8 @@ protected:
     std::unique_ptr<vst3host::PluginInstance> plugin;
     IPtr<IPlugView> view;
     ViewRect size;
-    HostFrame frame;
-    std::unique_ptr<HostWindow> host;
+    vst3host::PlugFrame frame;
+    std::unique_ptr<vst3host::Win32HostWindow> host;
 };
 
 TEST_F(EditorWindow, TheEditorTakesAnHwndAndNothingElse) {
@@ -265,8 +220,8 @@ TEST_F(EditorWindow, TheEditorTakesAnHwndAndNothingElse) {
     EXPECT_EQ(view->isPlatformTypeSupported("NSView"), kResultFalse);
     EXPECT_EQ(view->isPlatformTypeSupported(nullptr), kResultFalse);
     ASSERT_EQ(view->setFrame(&frame), kResultTrue);
-    EXPECT_EQ(view->attached(host->handle(), "X11EmbedWindowID"), kResultFalse);
-    EXPECT_EQ(host->child(), nullptr);
+    EXPECT_EQ(view->attached(handleOf(*host), "X11EmbedWindowID"), kResultFalse);
+    EXPECT_EQ(childOf(*host), nullptr);
 }
 
 TEST_F(EditorWindow, PaintsRightAwayAndADragOnASliderEditsItsParameter) {
@@ -274,7 +229,7 @@ TEST_F(EditorWindow, PaintsRightAwayAndADragOnASliderEditsItsParameter) {
     ASSERT_GT(slider.height, 40) << "no Threshold slider in the description";
 
     ASSERT_EQ(attach(), kResultTrue);
-    const HWND child = host->child();
+    const HWND child = childOf(*host);
     ASSERT_NE(child, nullptr);
     RECT client {};
     GetClientRect(child, &client);
@@ -311,14 +266,14 @@ TEST_F(EditorWindow, PaintsRightAwayAndADragOnASliderEditsItsParameter) {
 
     EXPECT_EQ(view->removed(), kResultTrue);
     EXPECT_FALSE(IsWindow(child));
-    EXPECT_EQ(host->child(), nullptr);
+    EXPECT_EQ(childOf(*host), nullptr);
 }
 
 TEST_F(EditorWindow, WheelOverASliderEditsIt) {
     const PixelRect slider = thresholdSliderRect();
     ASSERT_GT(slider.height, 0);
     ASSERT_EQ(attach(), kResultTrue);
-    const HWND child = host->child();
+    const HWND child = childOf(*host);
     ASSERT_NE(child, nullptr);
     pumpFor(50ms);
     const Vst::ParamValue valueBefore = plugin->controller()->getParamNormalized(kThreshold);
@@ -337,7 +292,7 @@ TEST_F(EditorWindow, TypingAValueIntoThresholdsDisplaySetsItAsOneEdit) {
     const PixelRect value = viewRect("CTextEdit", "Threshold");
     ASSERT_GT(value.width, 0);
     ASSERT_EQ(attach(), kResultTrue);
-    const HWND child = host->child();
+    const HWND child = childOf(*host);
     ASSERT_NE(child, nullptr);
     pumpFor(50ms);
     plugin->componentHandler().clear();
@@ -355,7 +310,7 @@ TEST_F(EditorWindow, TypingAValueIntoThresholdsDisplaySetsItAsOneEdit) {
 TEST_F(EditorWindow, EscapeClosesTheFieldAndLeavesTheValue) {
     const PixelRect value = viewRect("CTextEdit", "Threshold");
     ASSERT_EQ(attach(), kResultTrue);
-    const HWND child = host->child();
+    const HWND child = childOf(*host);
     pumpFor(50ms);
     const double before = plain(kThreshold);
     plugin->componentHandler().clear();
@@ -373,7 +328,7 @@ TEST_F(EditorWindow, ArrowKeysTheHostHandsOverStepAFocusedKnob) {
     const PixelRect knob = viewRect("CKnob", "Attack");
     ASSERT_GT(knob.width, 0);
     ASSERT_EQ(attach(), kResultTrue);
-    const HWND child = host->child();
+    const HWND child = childOf(*host);
     pumpFor(50ms);
     PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, at(knob.centreX(), knob.centreY()));
     PostMessageW(child, WM_LBUTTONUP, 0, at(knob.centreX(), knob.centreY()));
@@ -394,7 +349,7 @@ TEST_F(EditorWindow, ArrowKeysTheHostHandsOverStepAFocusedKnob) {
 TEST_F(EditorWindow, AWheelBurstReachesTheHostAsOneGesture) {
     const PixelRect slider = thresholdSliderRect();
     ASSERT_EQ(attach(), kResultTrue);
-    const HWND child = host->child();
+    const HWND child = childOf(*host);
     pumpFor(50ms);
     plugin->componentHandler().clear();
     POINT where {slider.centreX(), slider.centreY()};
@@ -415,8 +370,8 @@ TEST_F(EditorWindow, ContentScaleResizesTheWindowAndTheMouseFollows) {
     FUnknownPtr<IPlugViewContentScaleSupport> scaling(view);
     ASSERT_TRUE(scaling);
     ASSERT_EQ(scaling->setContentScaleFactor(2.0), kResultTrue);
-    EXPECT_GE(frame.resizeRequests, 1);
-    const HWND child = host->child();
+    EXPECT_GE(frame.resizeRequests(), 1);
+    const HWND child = childOf(*host);
     ASSERT_NE(child, nullptr);
     RECT client {};
     GetClientRect(child, &client);
@@ -437,35 +392,37 @@ TEST_F(EditorWindow, AParentThatIsNoWindowIsRefused) {
     EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t {0x7ffe1234}), kHwnd), kResultFalse);
     EXPECT_EQ(view->removed(), kResultFalse);
     // The editor is still fit for a real window afterwards.
-    EXPECT_EQ(view->attached(host->handle(), kHwnd), kResultTrue);
-    EXPECT_NE(host->child(), nullptr);
+    EXPECT_EQ(view->attached(handleOf(*host), kHwnd), kResultTrue);
+    EXPECT_NE(childOf(*host), nullptr);
     EXPECT_EQ(view->removed(), kResultTrue);
-    EXPECT_EQ(host->child(), nullptr);
+    EXPECT_EQ(childOf(*host), nullptr);
 }
 
 TEST_F(EditorWindow, AttachAgainAfterRemovedAndTwoEditorsAtOnce) {
     ASSERT_EQ(attach(), kResultTrue);
-    EXPECT_EQ(view->attached(host->handle(), kHwnd), kResultFalse) << "second attach";
+    EXPECT_EQ(view->attached(handleOf(*host), kHwnd), kResultFalse) << "second attach";
     pumpFor(30ms);
     EXPECT_EQ(view->removed(), kResultTrue);
     EXPECT_EQ(view->removed(), kResultFalse);
-    EXPECT_EQ(view->attached(host->handle(), kHwnd), kResultTrue);
+    EXPECT_EQ(view->attached(handleOf(*host), kHwnd), kResultTrue);
 
     // A second editor of the same controller in a window of its own.
     IPtr<IPlugView> second = owned(plugin->controller()->createView(Vst::ViewType::kEditor));
     ASSERT_TRUE(second);
-    HostWindow secondHost(size.getWidth(), size.getHeight());
-    HostFrame secondFrame;
+    auto secondWindow = vst3host::Win32HostWindow::open(size.getWidth(), size.getHeight());
+    ASSERT_TRUE(secondWindow) << secondWindow.error();
+    vst3host::Win32HostWindow& secondHost = *secondWindow.value();
+    vst3host::PlugFrame secondFrame;
     ASSERT_EQ(second->setFrame(&secondFrame), kResultTrue);
-    ASSERT_EQ(second->attached(secondHost.handle(), kHwnd), kResultTrue);
+    ASSERT_EQ(second->attached(handleOf(secondHost), kHwnd), kResultTrue);
     pumpFor(50ms);
-    EXPECT_GT(distinctColours(capture(secondHost.child(), false)), 50u);
+    EXPECT_GT(distinctColours(capture(childOf(secondHost), false)), 50u);
     EXPECT_EQ(second->removed(), kResultTrue);
     second->setFrame(nullptr);
     second = nullptr;
     // The first one still paints and works.
     pumpFor(30ms);
-    EXPECT_GT(distinctColours(capture(host->child(), false)), 50u);
+    EXPECT_GT(distinctColours(capture(childOf(*host), false)), 50u);
     EXPECT_EQ(view->removed(), kResultTrue);
 }
 
