@@ -7,6 +7,9 @@
 
 #include "vst3host/plugin_instance.h"
 
+#include <pluginterfaces/base/smartpointer.h>
+#include <pluginterfaces/gui/iplugview.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -22,7 +25,7 @@ public:
     static std::unique_ptr<EditorSession> open(const std::string& bundle, double scale, std::string& why);
     virtual ~EditorSession() = default;
 
-    virtual vst3host::PluginInstance& plugin() = 0;
+    vst3host::PluginInstance& plugin() { return *plugin_; }
     // Serves the host's loop until the time given (returns earlier when it
     // has served something).
     virtual void pump(Clock::time_point until) = 0;
@@ -40,6 +43,20 @@ public:
     // CPU seconds the display server has used, or a negative number when it
     // is not known.
     virtual double serverCpuSeconds() = 0;
+
+protected:
+    // Loads the bundle, creates its processor and controller, and the
+    // controller's editor at the scale (set first, as hosts that know it do,
+    // so that the window opens at its final size).
+    bool createEditor(const std::string& bundle, double scale, std::string& why);
+    // Attaches the editor to parent with frame; false when it refuses.
+    bool attachEditor(Steinberg::IPlugFrame& frame, void* parent, Steinberg::FIDString type, std::string& why);
+    // Removes the editor and lets the plug-in go; the window goes after.
+    void closeEditor();
+
+    std::unique_ptr<vst3host::PluginInstance> plugin_;
+    Steinberg::IPtr<Steinberg::IPlugView> view_;
+    Steinberg::ViewRect size_;
 };
 
 // CPU seconds this process has used.

@@ -93,17 +93,7 @@ tresult PLUGIN_API TimingRunLoop::registerEventHandler(Linux::IEventHandler* han
 }
 
 tresult PLUGIN_API TimingRunLoop::unregisterEventHandler(Linux::IEventHandler* handler) {
-    tresult result = kResultFalse;
-    for (auto it = wrappers_.begin(); it != wrappers_.end();) {
-        if ((*it)->wraps(handler) && inner_.unregisterEventHandler(*it) == kResultTrue) {
-            (*it)->forget();
-            it = wrappers_.erase(it);
-            result = kResultTrue;
-        } else {
-            ++it;
-        }
-    }
-    return result;
+    return unregisterWrappers(handler, [this](Wrapper* w) { return inner_.unregisterEventHandler(w); });
 }
 
 tresult PLUGIN_API TimingRunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) {
@@ -115,9 +105,14 @@ tresult PLUGIN_API TimingRunLoop::registerTimer(Linux::ITimerHandler* handler, L
 }
 
 tresult PLUGIN_API TimingRunLoop::unregisterTimer(Linux::ITimerHandler* handler) {
+    return unregisterWrappers(handler, [this](Wrapper* w) { return inner_.unregisterTimer(w); });
+}
+
+template <typename Unregister>
+tresult TimingRunLoop::unregisterWrappers(FUnknown* handler, Unregister unregister) {
     tresult result = kResultFalse;
     for (auto it = wrappers_.begin(); it != wrappers_.end();) {
-        if ((*it)->wraps(handler) && inner_.unregisterTimer(*it) == kResultTrue) {
+        if ((*it)->wraps(handler) && unregister(it->get()) == kResultTrue) {
             (*it)->forget();
             it = wrappers_.erase(it);
             result = kResultTrue;

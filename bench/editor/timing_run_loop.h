@@ -40,6 +40,9 @@ public:
 
 private:
     class Wrapper;
+    // Drops the wrappers of handler that the inner loop lets go of.
+    template <typename Unregister>
+    Steinberg::tresult unregisterWrappers(Steinberg::FUnknown* handler, Unregister unregister);
     vst3host::RunLoop& inner_;
     std::vector<Steinberg::IPtr<Wrapper>> wrappers_;
     std::vector<Call> calls_;

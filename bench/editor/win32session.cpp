@@ -4,12 +4,8 @@
 // loses to it.
 #include "editorsession.h"
 
-#include "vst3host/module.h"
 #include "vst3host/plug_frame.h"
 #include "vst3host/win32_host_window.h"
-
-#include <pluginterfaces/gui/iplugview.h>
-#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -37,57 +33,25 @@ namespace {
 class Win32Session final : public EditorSession {
 public:
     bool open(const std::string& bundle, double scale, std::string& why) {
-        auto loaded = vst3host::Module::load(bundle);
-        if (!loaded) {
-            why = loaded.error();
+        if (!createEditor(bundle, scale, why))
             return false;
-        }
-        auto created = vst3host::PluginInstance::create(loaded.value());
-        if (!created) {
-            why = created.error();
-            return false;
-        }
-        plugin_ = std::move(created.value());
-        if (!plugin_->controller()) {
-            why = plugin_->controllerError();
-            return false;
-        }
-        view_ = owned(plugin_->controller()->createView(Vst::ViewType::kEditor));
-        if (!view_) {
-            why = "no editor";
-            return false;
-        }
-        if (FUnknownPtr<IPlugViewContentScaleSupport> scaling(view_); scaling)
-            scaling->setContentScaleFactor(static_cast<float>(scale));
-        ViewRect size;
-        view_->getSize(&size);
-        auto window = vst3host::Win32HostWindow::open(size.getWidth(), size.getHeight());
+        auto window = vst3host::Win32HostWindow::open(size_.getWidth(), size_.getHeight());
         if (!window) {
             why = window.error();
             return false;
         }
         host_ = std::move(window.value());
         frame_.setResizeWindow([this](int w, int h) { return host_->resize(w, h); });
-        view_->setFrame(&frame_);
-        if (view_->attached(host_->parentHandle(), "HWND") != kResultTrue) {
-            why = "the editor refused the window";
+        if (!attachEditor(frame_, host_->parentHandle(), "HWND", why))
             return false;
-        }
         editorWindow_ = static_cast<HWND>(host_->child());
         return true;
     }
 
     ~Win32Session() override {
-        if (view_) {
-            view_->removed();
-            view_->setFrame(nullptr);
-            view_ = nullptr;
-        }
+        closeEditor();
         host_.reset();
-        plugin_.reset();
     }
-
-    vst3host::PluginInstance& plugin() override { return *plugin_; }
 
     void pump(Clock::time_point until) override {
         const auto wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()),
@@ -114,8 +78,6 @@ public:
     double serverCpuSeconds() override { return -1; }
 
 private:
-    std::unique_ptr<vst3host::PluginInstance> plugin_;
-    IPtr<IPlugView> view_;
     std::unique_ptr<vst3host::Win32HostWindow> host_;
     vst3host::PlugFrame frame_;
     HWND editorWindow_ = nullptr;

@@ -4,13 +4,9 @@
 #include "timing_run_loop.h"
 #include "xvfb_server.h"
 
-#include "vst3host/module.h"
 #include "vst3host/plug_frame.h"
 #include "vst3host/run_loop.h"
 #include "vst3host/x11_host_window.h"
-
-#include <pluginterfaces/gui/iplugview.h>
-#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -59,58 +55,22 @@ public:
         if (!xvfb_)
             return false;
         ::setenv("DISPLAY", xvfb_->displayName().c_str(), 1);
-        auto loaded = vst3host::Module::load(bundle);
-        if (!loaded) {
-            why = loaded.error();
+        if (!createEditor(bundle, scale, why))
             return false;
-        }
-        auto created = vst3host::PluginInstance::create(loaded.value());
-        if (!created) {
-            why = created.error();
-            return false;
-        }
-        plugin_ = std::move(created.value());
-        if (!plugin_->controller()) {
-            why = plugin_->controllerError();
-            return false;
-        }
-        view_ = owned(plugin_->controller()->createView(Vst::ViewType::kEditor));
-        if (!view_) {
-            why = "no editor";
-            return false;
-        }
-        // Scale first, as hosts that know it do, so that the window opens at
-        // its final size.
-        if (FUnknownPtr<IPlugViewContentScaleSupport> scaling(view_); scaling)
-            scaling->setContentScaleFactor(static_cast<float>(scale));
-        ViewRect size;
-        view_->getSize(&size);
-        auto window = vst3host::X11HostWindow::open(size.getWidth(), size.getHeight(), xvfb_->displayName().c_str());
+        auto window = vst3host::X11HostWindow::open(size_.getWidth(), size_.getHeight(), xvfb_->displayName().c_str());
         if (!window) {
             why = window.error();
             return false;
         }
         host_ = std::move(window.value());
         frame_.setResizeWindow([this](int w, int h) { return host_->resize(w, h); });
-        view_->setFrame(&frame_);
-        if (view_->attached(host_->parentHandle(), "X11EmbedWindowID") != kResultTrue) {
-            why = "the editor refused the window";
-            return false;
-        }
-        return true;
+        return attachEditor(frame_, host_->parentHandle(), "X11EmbedWindowID", why);
     }
 
     ~X11Session() override {
-        if (view_) {
-            view_->removed();
-            view_->setFrame(nullptr);
-            view_ = nullptr;
-        }
+        closeEditor();
         host_.reset();
-        plugin_.reset();
     }
-
-    vst3host::PluginInstance& plugin() override { return *plugin_; }
 
     void pump(Clock::time_point until) override {
         loop_.runOnce(std::max(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()),
@@ -128,8 +88,6 @@ public:
 
 private:
     std::unique_ptr<testing::XvfbServer> xvfb_;
-    std::unique_ptr<vst3host::PluginInstance> plugin_;
-    IPtr<IPlugView> view_;
     std::unique_ptr<vst3host::X11HostWindow> host_;
     vst3host::RunLoop loop_;
     TimingRunLoop timing_ {loop_};

@@ -1,15 +1,13 @@
 // The editor without a mouse: focus, the stepping keys, typed values, and
 // what the host hears of each (one begin/perform/end per key press or typed
 // value). Keys come in as a host hands them over (IPlugView::onKeyDown).
-#include "editortesting.h"
+#include "plugineditorfixture.h"
 
-#include "controller/plugcontroller.h"
 #include "ui/lib/controls/cknob.h"
 #include "ui/lib/controls/conoffbutton.h"
 #include "ui/lib/controls/cslider.h"
 #include "ui/lib/controls/ctextedit.h"
 #include "ui/lib/ctextinputview.h"
-#include "ui/plugin-bindings/resourcesfolder.h"
 #include "ui/plugin-bindings/utf16text.h"
 #include "ui/plugin-bindings/vst3editor.h"
 
@@ -31,32 +29,8 @@ enum HostKey : int16 {
 };
 constexpr int16 kShiftKey = 1 << 0;
 
-class Keyboard : public ::testing::Test {
+class Keyboard : public PluginEditor {
 protected:
-    void SetUp() override {
-        setResourcesFolder(QZ_RESOURCE_DIR);
-        ASSERT_EQ(controller->initialize(context), kResultOk);
-        controller->setComponentHandler(handler);
-        editor = owned(new VST3Editor(controller, "view", "plug.uidesc"));
-        ASSERT_TRUE(editor->open());
-        frame = editor->getFrame();
-    }
-    void TearDown() override {
-        editor = nullptr;
-        controller->terminate();
-        setResourcesFolder("");
-    }
-    template <typename T>
-    T* bound(Vst::ParamID id) {
-        std::vector<T*> all;
-        collect(frame, all);
-        for (T* view : all) {
-            Vst::ParamID boundId = 0;
-            if (editor->getBoundParameter(view, boundId) && boundId == id)
-                return view;
-        }
-        return nullptr;
-    }
     tresult press(int16 keyCode, int16 modifiers = 0, char16 character = 0) {
         const tresult down = editor->onKeyDown(character, keyCode, modifiers);
         editor->onKeyUp(character, keyCode, modifiers);
@@ -77,12 +51,6 @@ protected:
         frame->mouseDown(centreOf(view), kLButton);
         frame->mouseDown(centreOf(view), CButtonState(kLButton | kDoubleClick));
     }
-
-    IPtr<FObject> context = owned(new FObject);
-    IPtr<PlugController> controller = owned(new PlugController);
-    IPtr<RecordingHandler> handler = owned(new RecordingHandler);
-    IPtr<VST3Editor> editor;
-    CFrame* frame {nullptr};
 };
 
 TEST_F(Keyboard, AClickedControlTakesTheFocusAndAClickElsewhereTakesItAway) {

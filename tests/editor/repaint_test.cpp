@@ -1,16 +1,14 @@
 // What a change repaints, and that repainting only that gives the same
 // picture as drawing everything: the dirty list, the static layer, the
 // meters' segments, and the bipolar slider's bar.
-#include "editortesting.h"
+#include "plugineditorfixture.h"
 
-#include "controller/plugcontroller.h"
 #include "ui/lib/cdirtyregion.h"
 #include "ui/lib/controls/conoffbutton.h"
 #include "ui/lib/controls/cslider.h"
 #include "ui/lib/controls/ctextlabel.h"
 #include "ui/lib/controls/cvumeter.h"
 #include "ui/offscreen/offscreenrender.h"
-#include "ui/plugin-bindings/resourcesfolder.h"
 #include "ui/plugin-bindings/vst3editor.h"
 
 #include <algorithm>
@@ -69,44 +67,14 @@ TEST(DirtyRegion, PastAHandfulOfAreasItBecomesOne) {
 }
 
 // The plug-in's own editor, offscreen.
-class Repaint : public ::testing::Test {
+class Repaint : public PluginEditor {
 protected:
-    void SetUp() override {
-        setResourcesFolder(QZ_RESOURCE_DIR);
-        ASSERT_EQ(controller->initialize(context), kResultOk);
-        controller->setComponentHandler(handler);
-        editor = owned(new VST3Editor(controller, "view", "plug.uidesc"));
-        ASSERT_TRUE(editor->open());
-        frame = editor->getFrame();
-    }
-    void TearDown() override {
-        editor = nullptr;
-        controller->terminate();
-        setResourcesFolder("");
-    }
-    template <typename T>
-    T* bound(Vst::ParamID id) {
-        std::vector<T*> all;
-        collect(frame, all);
-        for (T* view : all) {
-            Vst::ParamID boundId = 0;
-            if (editor->getBoundParameter(view, boundId) && boundId == id)
-                return view;
-        }
-        return nullptr;
-    }
     RenderedImage fresh(double scale) {
         RenderedImage image;
         EXPECT_TRUE(renderEditor(*editor, scale, image));
         frame->takeDirtyRects();
         return image;
     }
-
-    IPtr<FObject> context = owned(new FObject);
-    IPtr<PlugController> controller = owned(new PlugController);
-    IPtr<RecordingHandler> handler = owned(new RecordingHandler);
-    IPtr<VST3Editor> editor;
-    CFrame* frame {nullptr};
 };
 
 TEST_F(Repaint, AMeterChangeRepaintsThatMeterAndNothingElse) {

@@ -1,6 +1,7 @@
 #include "ctextinputview.h"
 
 #include "cdrawcontext.h"
+#include "utf8.h"
 
 #include <cmath>
 
@@ -8,28 +9,6 @@ namespace VSTGUI {
 
 namespace {
 constexpr CCoord kPadding = 4;
-
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-std::string utf8Of(int32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
 } // namespace
 
 CTextInputView::CTextInputView(const CRect& size, std::string text, Style style)
@@ -37,7 +16,7 @@ CTextInputView::CTextInputView(const CRect& size, std::string text, Style style)
     if (text_.size() > kMaxLength) {
         // Cut before the character that straddles the limit.
         size_t cut = kMaxLength;
-        while (cut > 0 && isContinuationByte(text_[cut]))
+        while (cut > 0 && isUtf8Continuation(text_[cut]))
             --cut;
         text_.resize(cut);
     }
@@ -50,7 +29,7 @@ size_t CTextInputView::previousBoundary(size_t at) const {
     if (at == 0)
         return 0;
     --at;
-    while (at > 0 && isContinuationByte(text_[at]))
+    while (at > 0 && isUtf8Continuation(text_[at]))
         --at;
     return at;
 }
@@ -59,7 +38,7 @@ size_t CTextInputView::nextBoundary(size_t at) const {
     if (at >= text_.size())
         return text_.size();
     ++at;
-    while (at < text_.size() && isContinuationByte(text_[at]))
+    while (at < text_.size() && isUtf8Continuation(text_[at]))
         ++at;
     return at;
 }
@@ -78,7 +57,8 @@ void CTextInputView::eraseSelection() {
 }
 
 void CTextInputView::insert(int32_t character) {
-    const std::string bytes = utf8Of(character);
+    std::string bytes;
+    appendUtf8(bytes, static_cast<uint32_t>(character));
     if (text_.size() - (getSelectionEnd() - getSelectionStart()) + bytes.size() > kMaxLength)
         return;
     eraseSelection();

@@ -367,22 +367,22 @@ VstKeyCode VST3Editor::keyCodeFromHost(char16 key, int16 keyCode, int16 modifier
     return code;
 }
 
-tresult PLUGIN_API VST3Editor::onKeyDown(char16 key, int16 keyCode, int16 modifiers) {
+tresult VST3Editor::forwardKey(char16 key, int16 keyCode, int16 modifiers, bool down) {
     if (!frame_)
         return kResultFalse;
     VstKeyCode code = keyCodeFromHost(key, keyCode, modifiers);
     if (!code.virt && !code.character)
         return kResultFalse;
-    return frame_->onKeyDown(code) == kKeyUsed ? kResultTrue : kResultFalse;
+    const int32_t used = down ? frame_->onKeyDown(code) : frame_->onKeyUp(code);
+    return used == kKeyUsed ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API VST3Editor::onKeyDown(char16 key, int16 keyCode, int16 modifiers) {
+    return forwardKey(key, keyCode, modifiers, true);
 }
 
 tresult PLUGIN_API VST3Editor::onKeyUp(char16 key, int16 keyCode, int16 modifiers) {
-    if (!frame_)
-        return kResultFalse;
-    VstKeyCode code = keyCodeFromHost(key, keyCode, modifiers);
-    if (!code.virt && !code.character)
-        return kResultFalse;
-    return frame_->onKeyUp(code) == kKeyUsed ? kResultTrue : kResultFalse;
+    return forwardKey(key, keyCode, modifiers, false);
 }
 
 tresult PLUGIN_API VST3Editor::canResize() {

@@ -83,6 +83,8 @@ private:
     void parameterChanged(ParameterListener& listener);
     bool editableParameter(const CControl* control, Steinberg::Vst::ParamID& id) const;
     bool onMouseDownHook(const CPoint& where, const CButtonState& buttons);
+    Steinberg::tresult forwardKey(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers,
+                                  bool down);
     Steinberg::ViewRect pixelRect() const;
 
     std::string templateName_;
