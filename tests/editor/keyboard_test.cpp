@@ -11,6 +11,7 @@
 #include "ui/plugin-bindings/utf16text.h"
 #include "ui/plugin-bindings/vst3editor.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace VSTGUI;
@@ -65,6 +66,38 @@ TEST_F(Keyboard, AClickedControlTakesTheFocusAndAClickElsewhereTakesItAway) {
     const auto dirty = frame->takeDirtyRects();
     ASSERT_FALSE(dirty.empty());
     EXPECT_TRUE(dirty.front().rectOverlap(frame->focusRingRect(attack)));
+}
+
+TEST_F(Keyboard, AHiddenOrRemovedControlLosesTheFocusAndItsRing) {
+    CKnob* attack = bound<CKnob>(kAttack);
+    frame->setFocusView(attack);
+    frame->takeDirtyRects();
+    attack->setVisible(false);
+    EXPECT_EQ(frame->getFocusView(), nullptr);
+    const CRect ring = frame->focusRingRect(attack);
+    const auto dirty = frame->takeDirtyRects();
+    EXPECT_TRUE(std::any_of(dirty.begin(), dirty.end(), [&](const CRect& r) {
+        return r.left <= ring.left && r.top <= ring.top && r.right >= ring.right && r.bottom >= ring.bottom;
+    })) << "the whole ring is repainted";
+    EXPECT_EQ(press(KEY_UP), kResultFalse);
+    attack->setVisible(true);
+
+    // The about panel's button (bound to no parameter) taken out of the panel.
+    std::vector<COnOffButton*> buttons;
+    collect(frame, buttons);
+    const auto about = std::find_if(buttons.begin(), buttons.end(), [](COnOffButton* b) { return b->getTag() < 0; });
+    ASSERT_NE(about, buttons.end());
+    frame->setFocusView(*about);
+    const CRect aboutRing = frame->focusRingRect(*about);
+    frame->takeDirtyRects();
+    (*about)->getParentView()->removeView(*about);
+    EXPECT_EQ(frame->getFocusView(), nullptr);
+    const auto afterRemoval = frame->takeDirtyRects();
+    EXPECT_TRUE(std::any_of(afterRemoval.begin(), afterRemoval.end(), [&](const CRect& r) {
+        return r.left <= aboutRing.left && r.top <= aboutRing.top && r.right >= aboutRing.right &&
+               r.bottom >= aboutRing.bottom;
+    }));
+    EXPECT_EQ(press(KEY_SPACE, 0, ' '), kResultFalse);
 }
 
 struct StepCase {

@@ -83,8 +83,10 @@ void CFrame::removeTimerClient(CView* view) {
 
 void CFrame::forgetView(CView* view) {
     removeTimerClient(view);
-    if (view == focusView_)
+    if (view == focusView_) {
+        invalidFrameRect(focusRingRect(view)); // its ring goes with it
         focusView_ = nullptr;
+    }
     if (view == textInput_) {
         // The field itself is going (the frame is being taken down).
         textInput_ = nullptr;

@@ -78,6 +78,10 @@ void CView::setVisible(bool visible) {
     visible_ = visible;
     invalid();
     layoutChanged();
+    // A hidden view cannot keep the keyboard.
+    if (!visible_)
+        if (CFrame* frame = getFrame(); frame && frame->getFocusView() == this)
+            frame->setFocusView(nullptr);
 }
 
 void CView::setAlphaValue(double alpha) {
