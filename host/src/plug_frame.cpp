@@ -19,8 +19,10 @@ tresult PLUGIN_API PlugFrame::queryInterface(const TUID iid, void** obj) {
         *obj = static_cast<IPlugFrame*>(this);
         return kResultOk;
     }
+#if SMTG_OS_LINUX
     if (runLoop_ && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid))
         return runLoop_->queryInterface(iid, obj);
+#endif
     *obj = nullptr;
     return kNoInterface;
 }

@@ -124,12 +124,32 @@ TEST(SliderDrag, RampMovesTowardsTheMouseOnEachTick) {
     f.frame->mouseUp({20, 60}, kLButton);
 }
 
-TEST(SliderWheel, OneNotchIsOneWheelStep) {
+TEST(SliderWheel, ARunOfNotchesIsOneGestureEndedAfterAPause) {
     SliderFixture f(false, nullptr, 0.25f);
     EXPECT_TRUE(f.frame->mouseWheel({20, 100}, 1.f, 0));
-    EXPECT_NEAR(f.slider->getValue(), 0.27f, 1e-5);
+    EXPECT_NEAR(f.slider->getValue(), 0.27f, 1e-5) << "one notch, one wheel step";
+    for (int notch = 0; notch < 2; ++notch) {
+        for (int i = 0; i < CControl::kWheelGestureEndTicks - 1; ++i)
+            f.frame->tick(); // a pause just short of the end
+        EXPECT_TRUE(f.frame->mouseWheel({20, 100}, 1.f, 0));
+    }
+    EXPECT_NEAR(f.slider->getValue(), 0.31f, 1e-5);
     EXPECT_EQ(f.listener.begins, 1);
+    EXPECT_EQ(f.listener.changes, 3);
+    EXPECT_EQ(f.listener.ends, 0) << "still inside the gesture";
+    for (int i = 0; i < CControl::kWheelGestureEndTicks; ++i)
+        f.frame->tick();
     EXPECT_EQ(f.listener.ends, 1);
+    EXPECT_FALSE(f.slider->isWheelGestureOpen());
+
+    // The next notch begins a new gesture; a press ends it at once.
+    EXPECT_TRUE(f.frame->mouseWheel({20, 100}, -1.f, 0));
+    EXPECT_EQ(f.listener.begins, 2);
+    f.frame->mouseDown({20, 195}, kLButton);
+    EXPECT_EQ(f.listener.ends, 2) << "the wheel gesture ended before the drag began";
+    EXPECT_EQ(f.listener.begins, 3);
+    f.frame->mouseUp({20, 195}, kLButton);
+    EXPECT_EQ(f.listener.ends, 3);
 }
 
 struct ModeAttribute {

@@ -1,6 +1,7 @@
 // The bundle's editor embedded in a real X window, as a Linux host embeds
 // it: our host window is the parent, our PlugFrame hands out our run loop,
-// and XTest plays the user's mouse. Each test runs on its own Xvfb server.
+// and XTest plays the user's mouse and keyboard. Each test runs on its own
+// Xvfb server.
 #include "xvfb_server.h"
 
 #include "vst3host/module.h"
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -28,6 +30,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 using namespace Steinberg;
 using namespace std::chrono_literals;
@@ -36,6 +39,7 @@ using vst3host::ComponentHandler;
 namespace qz::testing {
 namespace {
 
+constexpr Vst::ParamID kAttack = 0;
 constexpr Vst::ParamID kThreshold = 2;
 constexpr FIDString kX11 = "X11EmbedWindowID";
 
@@ -45,16 +49,16 @@ struct PixelRect {
     int centreY() const { return y + height / 2; }
 };
 
-// Where the description puts the Threshold slider (a direct child of the
-// root template, so its origin is in window pixels at scale 1).
-PixelRect thresholdSliderRect() {
+// Where the description puts a view of a class bound to a tag (a direct
+// child of the root template, so its origin is in window pixels at scale 1).
+PixelRect viewRect(const std::string& viewClass, const std::string& tag) {
     std::ifstream file(std::string(QZ_BUNDLE_PATH) + "/Contents/Resources/plug.uidesc");
     std::string line;
     const std::regex origin(R"re(origin="(\d+),\s*(\d+)")re");
     const std::regex size(R"re(size="(\d+),\s*(\d+)")re");
     while (std::getline(file, line)) {
-        if (line.find("class=\"CSlider\"") == std::string::npos ||
-            line.find("control-tag=\"Threshold\"") == std::string::npos)
+        if (line.find("class=\"" + viewClass + "\"") == std::string::npos ||
+            line.find("control-tag=\"" + tag + "\"") == std::string::npos)
             continue;
         std::smatch o, s;
         if (std::regex_search(line, o, origin) && std::regex_search(line, s, size))
@@ -62,6 +66,7 @@ PixelRect thresholdSliderRect() {
     }
     return {};
 }
+PixelRect thresholdSliderRect() { return viewRect("CSlider", "Threshold"); }
 
 // Waits without pumping any run loop (a deadline for failure only).
 template <class Condition>
@@ -143,6 +148,58 @@ protected:
     void button(unsigned int number, bool press) {
         XTestFakeButtonEvent(display, number, press ? True : False, CurrentTime);
         XSync(display, False);
+    }
+
+    void key(KeySym symbol, bool press) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), press ? True : False, CurrentTime);
+        XSync(display, False);
+    }
+    void typeKey(KeySym symbol) {
+        key(symbol, true);
+        key(symbol, false);
+    }
+    void click(int x, int y, int times = 1) {
+        moveTo(x, y);
+        for (int i = 0; i < times; ++i) {
+            button(1, true);
+            button(1, false);
+        }
+    }
+    Window focusWindow() const {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return focus;
+    }
+    Window editorWindow() const {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(display, host->window(), &root, &parent, &children, &count);
+        const Window first = count ? children[0] : 0;
+        if (children)
+            XFree(children);
+        return first;
+    }
+    // The host's loop: its run loop, and the keys typed into its window
+    // handed to the editor.
+    bool pumpUntil(const std::function<bool()>& done) {
+        return runLoop.runUntil(
+            [&] {
+                host->forwardKeys(view);
+                return done();
+            },
+            15000ms);
+    }
+    std::vector<ComponentHandler::EditKind> editsOf(Vst::ParamID id) {
+        std::vector<ComponentHandler::EditKind> kinds;
+        for (const auto& e : plugin->componentHandler().edits())
+            if (e.id == id)
+                kinds.push_back(e.kind);
+        return kinds;
+    }
+    double plain(Vst::ParamID id) {
+        auto* controller = plugin->controller();
+        return controller->normalizedParamToPlain(id, controller->getParamNormalized(id));
     }
 
     bool sawEdit(ComponentHandler::EditKind kind, Vst::ParamID id) {
@@ -261,6 +318,91 @@ TEST_F(EditorX11, WheelOverASliderEditsIt) {
     button(4, false);
     EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::Perform, kThreshold); }, 15000ms));
     EXPECT_GT(plugin->controller()->getParamNormalized(kThreshold), valueBefore);
+}
+
+using Kind = ComponentHandler::EditKind;
+
+TEST_F(EditorX11, TypingAValueIntoThresholdsDisplaySetsItAsOneEdit) {
+    const PixelRect value = viewRect("CTextEdit", "Threshold");
+    ASSERT_GT(value.width, 0) << "no Threshold value display in the description";
+    ASSERT_EQ(attach(), kResultTrue);
+    XSetInputFocus(display, host->window(), RevertToParent, CurrentTime);
+    runLoop.runFor(50ms);
+    plugin->componentHandler().clear();
+
+    click(value.centreX(), value.centreY(), 2);
+    // The field takes the keyboard: our window gets the X input focus.
+    ASSERT_TRUE(pumpUntil([&] { return focusWindow() == editorWindow(); }));
+    for (KeySym symbol : {XK_minus, XK_1, XK_2, XK_Return})
+        typeKey(symbol);
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kThreshold); }));
+    EXPECT_EQ(editsOf(kThreshold), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::End}));
+    EXPECT_NEAR(plain(kThreshold), -12.0, 1e-4);
+    // And gives it back to the host's window.
+    EXPECT_TRUE(pumpUntil([&] { return focusWindow() == host->window(); }));
+}
+
+TEST_F(EditorX11, EscapeClosesTheFieldAndLeavesTheValue) {
+    const PixelRect value = viewRect("CTextEdit", "Threshold");
+    ASSERT_EQ(attach(), kResultTrue);
+    XSetInputFocus(display, host->window(), RevertToParent, CurrentTime);
+    runLoop.runFor(50ms);
+    const double before = plain(kThreshold);
+    plugin->componentHandler().clear();
+    click(value.centreX(), value.centreY(), 2);
+    ASSERT_TRUE(pumpUntil([&] { return focusWindow() == editorWindow(); }));
+    for (KeySym symbol : {XK_minus, XK_3, XK_Escape})
+        typeKey(symbol);
+    ASSERT_TRUE(pumpUntil([&] { return focusWindow() == host->window(); }));
+    // Keys typed now are the host's again.
+    typeKey(XK_5);
+    typeKey(XK_Return);
+    runLoop.runFor(100ms);
+    host->forwardKeys(view);
+    EXPECT_TRUE(editsOf(kThreshold).empty());
+    EXPECT_EQ(plain(kThreshold), before);
+}
+
+TEST_F(EditorX11, ArrowKeysTheHostHandsOverStepAFocusedKnob) {
+    const PixelRect knob = viewRect("CKnob", "Attack");
+    ASSERT_GT(knob.width, 0);
+    ASSERT_EQ(attach(), kResultTrue);
+    XSetInputFocus(display, host->window(), RevertToParent, CurrentTime);
+    runLoop.runFor(50ms);
+    click(knob.centreX(), knob.centreY()); // a click without a drag: the knob takes the focus
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kAttack); }));
+    plugin->componentHandler().clear();
+    const double before = plugin->controller()->getParamNormalized(kAttack);
+
+    typeKey(XK_Up);
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kAttack); }));
+    EXPECT_EQ(editsOf(kAttack), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::End}));
+    EXPECT_NEAR(plugin->controller()->getParamNormalized(kAttack), before + 0.01, 1e-6);
+
+    plugin->componentHandler().clear();
+    key(XK_Shift_L, true);
+    typeKey(XK_Down);
+    key(XK_Shift_L, false);
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kAttack); }));
+    EXPECT_NEAR(plugin->controller()->getParamNormalized(kAttack), before + 0.009, 1e-6);
+    // The editor's window never took the keyboard for this.
+    EXPECT_EQ(focusWindow(), host->window());
+}
+
+TEST_F(EditorX11, AWheelBurstReachesTheHostAsOneGesture) {
+    const PixelRect slider = thresholdSliderRect();
+    ASSERT_EQ(attach(), kResultTrue);
+    runLoop.runFor(50ms);
+    plugin->componentHandler().clear();
+    moveTo(slider.centreX(), slider.centreY());
+    for (int notch = 0; notch < 3; ++notch) {
+        button(4, true);
+        button(4, false);
+        runLoop.runFor(20ms);
+    }
+    ASSERT_TRUE(runLoop.runUntil([&] { return sawEdit(Kind::End, kThreshold); }, 15000ms));
+    EXPECT_EQ(editsOf(kThreshold), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::Perform, Kind::Perform,
+                                                      Kind::End}));
 }
 
 TEST_F(EditorX11, AHostWithoutARunLoopIsRefused) {

@@ -1,6 +1,8 @@
 // The X11 platform frame on its own, with a small recording callback in
 // place of the editor: the window it opens, how it paints, what it makes of
-// the mouse, and that it leaves nothing behind.
+// the mouse and the keys, when it takes and gives back the keyboard focus,
+// that its timer runs only while there is work, and that it leaves nothing
+// behind.
 #include "xvfb_server.h"
 
 #include "ui/lib/cdrawcontext.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -63,6 +66,15 @@ public:
         return true;
     }
     void platformOnMouseCancel() override { mouse.push_back({MouseEvent::Cancel, {}, 0, 0}); }
+    bool platformOnKeyDown(VstKeyCode& key) override {
+        keysDown.push_back(key);
+        return true;
+    }
+    bool platformOnKeyUp(VstKeyCode& key) override {
+        keysUp.push_back(key);
+        return true;
+    }
+    void platformOnKeyboardFocusLost() override { ++focusLost; }
     void platformOnTimer() override { ++ticks; }
 
     const MouseEvent* last(MouseEvent::Kind kind) const {
@@ -75,6 +87,9 @@ public:
     CColor fill {200, 40, 40};
     std::vector<CRect> draws;
     std::vector<MouseEvent> mouse;
+    std::vector<VstKeyCode> keysDown;
+    std::vector<VstKeyCode> keysUp;
+    int focusLost = 0;
     int ticks = 0;
 };
 
@@ -143,6 +158,16 @@ protected:
     bool pumpUntilMouse(size_t count) {
         return runLoop.runUntil([&] { return callback.mouse.size() >= count; }, 15000ms);
     }
+    Window focusWindow() const {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return focus;
+    }
+    void typeKey(KeySym symbol) {
+        key(symbol, true);
+        key(symbol, false);
+    }
 
     std::unique_ptr<XvfbServer> xvfb;
     std::unique_ptr<vst3host::X11HostWindow> host;
@@ -184,20 +209,163 @@ TEST_F(X11PlatformFrame, OpensAMappedXEmbedChildAndPaintsItAtOnce) {
     EXPECT_TRUE(waitFor([&] { return pixel(kWidth / 2, kHeight / 2) != white; }));
 }
 
-TEST_F(X11PlatformFrame, InvalidRectsCoalesceIntoOneLaterPaint) {
+TEST_F(X11PlatformFrame, InvalidRectsPaintLaterEachAreaOnItsOwn) {
     auto platform = open();
     ASSERT_NE(platform, nullptr);
     callback.draws.clear();
     platform->invalidRect(CRect(10, 10, 20, 20));
     platform->invalidRect(CRect(50.5, 30, 60, 40.2));
+    platform->invalidRect(CRect(15, 15, 30, 25));  // overlaps the first: merges
+    platform->invalidRect(CRect(31, 10, 34, 12));  // a pixel from it: merges too
     platform->invalidRect(CRect(-5, 300, 5, 400)); // wholly outside: ignored
     EXPECT_TRUE(callback.draws.empty()) << "nothing paints from within invalidRect";
-    ASSERT_TRUE(runLoop.runUntil([&] { return !callback.draws.empty(); }, 15000ms));
-    EXPECT_EQ(callback.draws.size(), 1u);
-    EXPECT_EQ(callback.draws[0], CRect(10, 10, 60, 41));
+    ASSERT_TRUE(runLoop.runUntil([&] { return callback.draws.size() >= 2; }, 15000ms));
+    std::vector<CRect> draws = callback.draws;
+    std::sort(draws.begin(), draws.end(), [](const CRect& a, const CRect& b) { return a.left < b.left; });
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0], CRect(10, 10, 34, 25));
+    EXPECT_EQ(draws[1], CRect(50, 30, 60, 41));
     const int ticks = callback.ticks;
     runLoop.runUntil([&] { return callback.ticks >= ticks + 3; }, 15000ms);
-    EXPECT_EQ(callback.draws.size(), 1u) << "nothing dirty, nothing painted";
+    EXPECT_EQ(callback.draws.size(), 2u) << "nothing dirty, nothing painted";
+}
+
+TEST_F(X11PlatformFrame, TheTimerRunsOnlyWhileThereIsWork) {
+    auto platform = open();
+    ASSERT_NE(platform, nullptr);
+    // Opening asks for a tick; with nothing to do the timer stops soon.
+    EXPECT_EQ(runLoop.timerCount(), 1u);
+    ASSERT_TRUE(runLoop.runUntil([&] { return runLoop.timerCount() == 0; }, 15000ms));
+    const int idleTicks = callback.ticks;
+    runLoop.runFor(100ms);
+    EXPECT_EQ(callback.ticks, idleTicks) << "an idle frame is not woken";
+
+    // A repaint starts it, and it paints on the next tick.
+    callback.draws.clear();
+    platform->invalidRect(CRect(0, 0, 10, 10));
+    EXPECT_EQ(runLoop.timerCount(), 1u);
+    ASSERT_TRUE(runLoop.runUntil([&] { return !callback.draws.empty(); }, 15000ms));
+    ASSERT_TRUE(runLoop.runUntil([&] { return runLoop.timerCount() == 0; }, 15000ms));
+
+    // The callback's own timers keep it going as long as they ask.
+    platform->setTimerNeeded(true);
+    EXPECT_EQ(runLoop.timerCount(), 1u);
+    const int ticks = callback.ticks;
+    ASSERT_TRUE(runLoop.runUntil([&] { return callback.ticks >= ticks + 40; }, 15000ms));
+    EXPECT_EQ(runLoop.timerCount(), 1u);
+    platform->setTimerNeeded(false);
+    EXPECT_TRUE(runLoop.runUntil([&] { return runLoop.timerCount() == 0; }, 15000ms));
+}
+
+TEST_F(X11PlatformFrame, KeysReachTheCallbackOnlyWhileItHoldsTheKeyboardFocus) {
+    auto platform = open();
+    ASSERT_NE(platform, nullptr);
+    XSetInputFocus(display, host->window(), RevertToParent, CurrentTime);
+    moveTo(kWidth / 2, kHeight / 2); // over the child: keys go there if it wants them
+    typeKey(XK_a);
+    runLoop.runFor(60ms);
+    EXPECT_TRUE(callback.keysDown.empty()) << "keys stay the host's";
+
+    platform->setKeyboardFocus(true);
+    ASSERT_TRUE(runLoop.runUntil([&] { return focusWindow() == child(); }, 15000ms));
+    struct Row {
+        KeySym symbol;
+        bool shift;
+        VstKeyCode expected;
+    };
+    const Row rows[] = {
+        {XK_minus, false, {'-', 0, 0}},
+        {XK_1, false, {'1', 0, 0}},
+        {XK_a, true, {'A', 0, MODIFIER_SHIFT}},
+        {XK_Return, false, {0, VKEY_RETURN, 0}},
+        {XK_Escape, false, {0, VKEY_ESCAPE, 0}},
+        {XK_BackSpace, false, {0, VKEY_BACK, 0}},
+        {XK_Up, true, {0, VKEY_UP, MODIFIER_SHIFT}},
+        {XK_Page_Down, false, {0, VKEY_PAGEDOWN, 0}},
+        {XK_space, false, {' ', VKEY_SPACE, 0}},
+    };
+    for (const Row& row : rows) {
+        callback.keysDown.clear();
+        callback.keysUp.clear();
+        if (row.shift)
+            key(XK_Shift_L, true);
+        typeKey(row.symbol);
+        if (row.shift)
+            key(XK_Shift_L, false);
+        if (row.expected == VstKeyCode {}) {
+            runLoop.runFor(40ms);
+            EXPECT_TRUE(callback.keysDown.empty()) << XKeysymToString(row.symbol);
+            continue;
+        }
+        ASSERT_TRUE(runLoop.runUntil([&] { return !callback.keysUp.empty(); }, 15000ms)) << XKeysymToString(row.symbol);
+        ASSERT_FALSE(callback.keysDown.empty());
+        const VstKeyCode& got = callback.keysDown.back();
+        EXPECT_EQ(got.character, row.expected.character) << XKeysymToString(row.symbol);
+        EXPECT_EQ(got.virt, row.expected.virt) << XKeysymToString(row.symbol);
+        EXPECT_EQ(got.modifier, row.expected.modifier) << XKeysymToString(row.symbol);
+    }
+
+    // Given back: the host's window has the focus again and keys stay there.
+    platform->setKeyboardFocus(false);
+    XSync(display, False);
+    EXPECT_TRUE(runLoop.runUntil([&] { return focusWindow() == host->window(); }, 15000ms));
+    callback.keysDown.clear();
+    typeKey(XK_b);
+    runLoop.runFor(60ms);
+    EXPECT_TRUE(callback.keysDown.empty());
+    EXPECT_EQ(callback.focusLost, 0);
+}
+
+TEST_F(X11PlatformFrame, FocusTakenAwayIsReportedAndNotTakenBack) {
+    auto platform = open();
+    ASSERT_NE(platform, nullptr);
+    XSetInputFocus(display, host->window(), RevertToParent, CurrentTime);
+    XSync(display, False);
+    platform->setKeyboardFocus(true);
+    ASSERT_TRUE(runLoop.runUntil([&] { return focusWindow() == child(); }, 15000ms));
+    // The user clicks into the host: its window takes the focus.
+    XSetInputFocus(display, host->window(), RevertToParent, CurrentTime);
+    XSync(display, False);
+    ASSERT_TRUE(runLoop.runUntil([&] { return callback.focusLost == 1; }, 15000ms));
+    platform->setKeyboardFocus(false);
+    XSync(display, False);
+    runLoop.runFor(40ms);
+    EXPECT_EQ(focusWindow(), host->window());
+    EXPECT_EQ(callback.focusLost, 1);
+}
+
+TEST_F(X11PlatformFrame, UnderAnXEmbedEmbedderTheFocusIsRequestedFromIt) {
+    auto platform = open();
+    ASSERT_NE(platform, nullptr);
+    XSetInputFocus(display, host->window(), RevertToParent, CurrentTime);
+    const Atom xembed = XInternAtom(display, "_XEMBED", False);
+    // The host says it embeds us (XEMBED_EMBEDDED_NOTIFY, embedder = its window).
+    XEvent notify {};
+    notify.xclient.type = ClientMessage;
+    notify.xclient.window = child();
+    notify.xclient.message_type = xembed;
+    notify.xclient.format = 32;
+    notify.xclient.data.l[0] = CurrentTime;
+    notify.xclient.data.l[1] = 0;
+    notify.xclient.data.l[3] = static_cast<long>(host->window());
+    XSendEvent(display, child(), False, NoEventMask, &notify);
+    XSync(display, False);
+    runLoop.runFor(60ms);
+
+    platform->setKeyboardFocus(true);
+    XEvent request {};
+    ASSERT_TRUE(runLoop.runUntil(
+        [&] { return XCheckTypedWindowEvent(display, host->window(), ClientMessage, &request) == True; }, 15000ms));
+    EXPECT_EQ(request.xclient.message_type, xembed);
+    EXPECT_EQ(request.xclient.data.l[1], 3) << "XEMBED_REQUEST_FOCUS";
+    EXPECT_EQ(focusWindow(), host->window()) << "the embedder decides, not us";
+
+    // The embedder forwards keys; XEMBED_FOCUS_OUT ends the field's focus.
+    XEvent out = notify;
+    out.xclient.data.l[1] = 5;
+    XSendEvent(display, child(), False, NoEventMask, &out);
+    XSync(display, False);
+    EXPECT_TRUE(runLoop.runUntil([&] { return callback.focusLost == 1; }, 15000ms));
 }
 
 TEST_F(X11PlatformFrame, ExposeIsAnsweredFromTheBackBufferWithoutRepainting) {

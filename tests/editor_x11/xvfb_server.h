@@ -21,6 +21,7 @@ public:
 
     // ":N", for XOpenDisplay and the DISPLAY variable.
     const std::string& displayName() const { return displayName_; }
+    pid_t pid() const { return pid_; }
 
 private:
     XvfbServer() = default;

@@ -1,6 +1,7 @@
 // The editor runtime as the Windows bundle links it, without a window: the
-// about line, the GDI+ drawing context and PNG bitmaps, and the resources
-// folder of a Windows module path.
+// about line, the GDI+ drawing context and PNG bitmaps, the static layer and
+// partial repaints through GDI+, and the resources folder of a Windows
+// module path.
 #include "controller/plugcontroller.h"
 #include "ui/lib/cframe.h"
 #include "ui/lib/controls/conoffbutton.h"
@@ -13,6 +14,8 @@
 #include "base/source/fobject.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace VSTGUI;
 using namespace Steinberg;
@@ -63,6 +66,26 @@ public:
         bitmap_.reset();
     }
     GdiplusDrawContext& context() { return *context_; }
+    // Limits drawing to area, cleared to black first, as a window's repaint.
+    void clipTo(const CRect& area) {
+        graphics_->SetClip(Gdiplus::Rect(static_cast<INT>(area.left), static_cast<INT>(area.top),
+                                         static_cast<INT>(area.getWidth()), static_cast<INT>(area.getHeight())));
+        graphics_->Clear(Gdiplus::Color(255, 0, 0, 0));
+    }
+    std::vector<uint32_t> pixels(int width, int height) {
+        graphics_->Flush(Gdiplus::FlushIntentionSync);
+        std::vector<uint32_t> all;
+        const Gdiplus::Rect area(0, 0, width, height);
+        Gdiplus::BitmapData data {};
+        if (bitmap_->LockBits(&area, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) != Gdiplus::Ok)
+            return all;
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(data.Scan0) + y * data.Stride);
+            all.insert(all.end(), row, row + width);
+        }
+        bitmap_->UnlockBits(&data);
+        return all;
+    }
     uint32_t pixel(int x, int y) {
         graphics_->Flush(Gdiplus::FlushIntentionSync);
         Gdiplus::Color c;
@@ -150,6 +173,46 @@ TEST(WindowsDrawContext, PngBitmapsLoadAndDraw) {
         for (int x = 0; x < 40; ++x)
             lit += surface.pixel(x, y) != 0xFF000000u;
     EXPECT_GT(lit, 1000);
+}
+
+TEST(WindowsEditorRuntime, TheStaticLayerAndPartialRepaintsGiveTheFullPicture) {
+    setResourcesFolder(QZ_RESOURCE_DIR);
+    IPtr<FObject> context = owned(new FObject);
+    IPtr<PlugController> controller = owned(new PlugController);
+    ASSERT_EQ(controller->initialize(context), kResultOk);
+    {
+        IPtr<VST3Editor> editor = owned(dynamic_cast<VST3Editor*>(controller->createView(ViewType::kEditor)));
+        ASSERT_TRUE(editor && editor->open());
+        CFrame* frame = editor->getFrame();
+        const int width = static_cast<int>(frame->getViewSize().getWidth());
+        const int height = static_cast<int>(frame->getViewSize().getHeight());
+        const CRect whole(0, 0, width, height);
+
+        Surface window(width, height);
+        frame->drawFrame(window.context(), whole);
+        EXPECT_EQ(frame->getStaticLayerBuilds(), 1);
+        frame->takeDirtyRects();
+        controller->setParamNormalized(7, 0.8);
+        controller->setParamNormalized(8, 0.3);
+        controller->setParamNormalized(2, 0.25);
+        for (const CRect& logical : frame->takeDirtyRects()) {
+            CRect r = frame->toWindowPixels(logical);
+            r.bound(whole);
+            window.clipTo(r);
+            frame->drawFrame(window.context(), r);
+        }
+        Surface full(width, height);
+        frame->drawFrame(full.context(), whole);
+        EXPECT_EQ(window.pixels(width, height), full.pixels(width, height)) << "repainting the changes only";
+        EXPECT_EQ(frame->getStaticLayerBuilds(), 1);
+
+        frame->setStaticLayerEnabled(false);
+        Surface direct(width, height);
+        frame->drawFrame(direct.context(), whole);
+        EXPECT_EQ(direct.pixels(width, height), full.pixels(width, height)) << "the layer changes nothing";
+    }
+    controller->terminate();
+    setResourcesFolder("");
 }
 
 } // namespace

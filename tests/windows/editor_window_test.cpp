@@ -1,14 +1,17 @@
 // The Windows bundle's editor in a real Win32 window under Wine, as a
 // Windows host embeds it: a top-level window of ours is the parent, the
 // editor makes its child window, this thread's message loop serves it, and
-// posted mouse messages play the user.
+// posted mouse and key messages play the user (keys the host handles itself
+// reach the editor through IPlugView::onKeyDown).
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 
 #include "vst3host/module.h"
+#include "vst3host/plug_frame.h"
 #include "vst3host/plugin_instance.h"
+#include "vst3host/win32_host_window.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,7 @@ using vst3host::ComponentHandler;
 namespace qz::testing {
 namespace {
 
+constexpr Vst::ParamID kAttack = 0;
 constexpr Vst::ParamID kThreshold = 2;
 constexpr FIDString kHwnd = "HWND";
 
@@ -41,16 +45,16 @@ struct PixelRect {
     int centreY() const { return y + height / 2; }
 };
 
-// Where the description puts the Threshold slider (a direct child of the
-// root template, so its origin is in window pixels at scale 1).
-PixelRect thresholdSliderRect() {
+// Where the description puts a view of a class bound to a tag (a direct
+// child of the root template, so its origin is in window pixels at scale 1).
+PixelRect viewRect(const std::string& viewClass, const std::string& tag) {
     std::ifstream file(std::string(QZ_BUNDLE_PATH) + "/Contents/Resources/plug.uidesc");
     std::string line;
     const std::regex origin(R"re(origin="(\d+),\s*(\d+)")re");
     const std::regex size(R"re(size="(\d+),\s*(\d+)")re");
     while (std::getline(file, line)) {
-        if (line.find("class=\"CSlider\"") == std::string::npos ||
-            line.find("control-tag=\"Threshold\"") == std::string::npos)
+        if (line.find("class=\"" + viewClass + "\"") == std::string::npos ||
+            line.find("control-tag=\"" + tag + "\"") == std::string::npos)
             continue;
         std::smatch o, s;
         if (std::regex_search(line, o, origin) && std::regex_search(line, s, size))
@@ -58,6 +62,7 @@ PixelRect thresholdSliderRect() {
     }
     return {};
 }
+PixelRect thresholdSliderRect() { return viewRect("CSlider", "Threshold"); }
 
 // Serves this thread's messages until done() or the limit (failure only).
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15000ms) {
@@ -77,57 +82,9 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 }
 void pumpFor(std::chrono::milliseconds time) { pumpUntil([] { return false; }, time); }
 
-// The host's IPlugFrame: carries out the editor's resize requests.
-class HostFrame final : public IPlugFrame {
-public:
-    std::function<void(int, int)> resizeWindow;
-    int resizeRequests = 0;
-
-    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override {
-        if (!view || !newSize)
-            return kInvalidArgument;
-        ++resizeRequests;
-        if (resizeWindow)
-            resizeWindow(newSize->getWidth(), newSize->getHeight());
-        return view->onSize(newSize);
-    }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-        if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-            *obj = static_cast<IPlugFrame*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
-
-// A plain top-level window whose client area is the editor's size.
-class HostWindow {
-public:
-    HostWindow(int width, int height) {
-        WNDCLASSW windowClass {};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"QzTestHostWindow";
-        RegisterClassW(&windowClass); // a second test finds it registered
-        window_ = CreateWindowExW(0, L"QzTestHostWindow", L"host", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    }
-    ~HostWindow() {
-        if (window_)
-            DestroyWindow(window_);
-    }
-    HWND handle() const { return window_; }
-    HWND child() const { return window_ ? GetWindow(window_, GW_CHILD) : nullptr; }
-    void resize(int width, int height) {
-        SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
-    }
-
-private:
-    HWND window_ = nullptr;
-};
+// The editor's window inside the host's window.
+HWND childOf(const vst3host::Win32HostWindow& host) { return static_cast<HWND>(host.child()); }
+HWND handleOf(const vst3host::Win32HostWindow& host) { return static_cast<HWND>(host.parentHandle()); }
 
 // The pixels of a window, drawn by its own WM_PRINTCLIENT or copied from
 // its device context (BGRA, top-down).
@@ -189,9 +146,10 @@ protected:
         ASSERT_TRUE(view);
         ASSERT_EQ(view->getSize(&size), kResultTrue);
         ASSERT_GT(size.getWidth(), 0);
-        host = std::make_unique<HostWindow>(size.getWidth(), size.getHeight());
-        ASSERT_NE(host->handle(), nullptr) << "no window (error " << GetLastError() << ")";
-        frame.resizeWindow = [this](int w, int h) { host->resize(w, h); };
+        auto window = vst3host::Win32HostWindow::open(size.getWidth(), size.getHeight());
+        ASSERT_TRUE(window) << window.error();
+        host = std::move(window.value());
+        frame.setResizeWindow([this](int w, int h) { return host->resize(w, h); });
     }
 
     void TearDown() override {
@@ -206,12 +164,35 @@ protected:
 
     tresult attach() {
         EXPECT_EQ(view->setFrame(&frame), kResultTrue);
-        return view->attached(host->handle(), kHwnd);
+        return view->attached(handleOf(*host), kHwnd);
     }
 
     bool sawEdit(ComponentHandler::EditKind kind, Vst::ParamID id) {
         const auto edits = plugin->componentHandler().edits();
         return std::any_of(edits.begin(), edits.end(), [&](const auto& e) { return e.kind == kind && e.id == id; });
+    }
+
+    std::vector<ComponentHandler::EditKind> editsOf(Vst::ParamID id) {
+        std::vector<ComponentHandler::EditKind> kinds;
+        for (const auto& e : plugin->componentHandler().edits())
+            if (e.id == id)
+                kinds.push_back(e.kind);
+        return kinds;
+    }
+    double plain(Vst::ParamID id) {
+        auto* controller = plugin->controller();
+        return controller->normalizedParamToPlain(id, controller->getParamNormalized(id));
+    }
+    // Two clicks as the system reports them to a CS_DBLCLKS window.
+    void doubleClick(HWND child, int x, int y) {
+        PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, at(x, y));
+        PostMessageW(child, WM_LBUTTONUP, 0, at(x, y));
+        PostMessageW(child, WM_LBUTTONDBLCLK, MK_LBUTTON, at(x, y));
+        PostMessageW(child, WM_LBUTTONUP, 0, at(x, y));
+    }
+    void typeText(HWND child, const std::wstring& text) {
+        for (wchar_t c : text)
+            PostMessageW(child, WM_CHAR, c, 1);
     }
 
     // A press, an upward drag and a release, posted as the system would.
@@ -229,8 +210,8 @@ protected:
     std::unique_ptr<vst3host::PluginInstance> plugin;
     IPtr<IPlugView> view;
     ViewRect size;
-    HostFrame frame;
-    std::unique_ptr<HostWindow> host;
+    vst3host::PlugFrame frame;
+    std::unique_ptr<vst3host::Win32HostWindow> host;
 };
 
 TEST_F(EditorWindow, TheEditorTakesAnHwndAndNothingElse) {
@@ -239,8 +220,8 @@ TEST_F(EditorWindow, TheEditorTakesAnHwndAndNothingElse) {
     EXPECT_EQ(view->isPlatformTypeSupported("NSView"), kResultFalse);
     EXPECT_EQ(view->isPlatformTypeSupported(nullptr), kResultFalse);
     ASSERT_EQ(view->setFrame(&frame), kResultTrue);
-    EXPECT_EQ(view->attached(host->handle(), "X11EmbedWindowID"), kResultFalse);
-    EXPECT_EQ(host->child(), nullptr);
+    EXPECT_EQ(view->attached(handleOf(*host), "X11EmbedWindowID"), kResultFalse);
+    EXPECT_EQ(childOf(*host), nullptr);
 }
 
 TEST_F(EditorWindow, PaintsRightAwayAndADragOnASliderEditsItsParameter) {
@@ -248,7 +229,7 @@ TEST_F(EditorWindow, PaintsRightAwayAndADragOnASliderEditsItsParameter) {
     ASSERT_GT(slider.height, 40) << "no Threshold slider in the description";
 
     ASSERT_EQ(attach(), kResultTrue);
-    const HWND child = host->child();
+    const HWND child = childOf(*host);
     ASSERT_NE(child, nullptr);
     RECT client {};
     GetClientRect(child, &client);
@@ -285,14 +266,14 @@ TEST_F(EditorWindow, PaintsRightAwayAndADragOnASliderEditsItsParameter) {
 
     EXPECT_EQ(view->removed(), kResultTrue);
     EXPECT_FALSE(IsWindow(child));
-    EXPECT_EQ(host->child(), nullptr);
+    EXPECT_EQ(childOf(*host), nullptr);
 }
 
 TEST_F(EditorWindow, WheelOverASliderEditsIt) {
     const PixelRect slider = thresholdSliderRect();
     ASSERT_GT(slider.height, 0);
     ASSERT_EQ(attach(), kResultTrue);
-    const HWND child = host->child();
+    const HWND child = childOf(*host);
     ASSERT_NE(child, nullptr);
     pumpFor(50ms);
     const Vst::ParamValue valueBefore = plugin->controller()->getParamNormalized(kThreshold);
@@ -305,6 +286,83 @@ TEST_F(EditorWindow, WheelOverASliderEditsIt) {
     EXPECT_GT(plugin->controller()->getParamNormalized(kThreshold), valueBefore);
 }
 
+using Kind = ComponentHandler::EditKind;
+
+TEST_F(EditorWindow, TypingAValueIntoThresholdsDisplaySetsItAsOneEdit) {
+    const PixelRect value = viewRect("CTextEdit", "Threshold");
+    ASSERT_GT(value.width, 0);
+    ASSERT_EQ(attach(), kResultTrue);
+    const HWND child = childOf(*host);
+    ASSERT_NE(child, nullptr);
+    pumpFor(50ms);
+    plugin->componentHandler().clear();
+    doubleClick(child, value.centreX(), value.centreY());
+    // The field takes the keyboard focus for the editor's window.
+    ASSERT_TRUE(pumpUntil([&] { return GetFocus() == child; }));
+    typeText(child, L"-12");
+    PostMessageW(child, WM_KEYDOWN, VK_RETURN, 1);
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kThreshold); }));
+    EXPECT_EQ(editsOf(kThreshold), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::End}));
+    EXPECT_NEAR(plain(kThreshold), -12.0, 1e-4);
+    EXPECT_NE(GetFocus(), child) << "and gives it back";
+}
+
+TEST_F(EditorWindow, EscapeClosesTheFieldAndLeavesTheValue) {
+    const PixelRect value = viewRect("CTextEdit", "Threshold");
+    ASSERT_EQ(attach(), kResultTrue);
+    const HWND child = childOf(*host);
+    pumpFor(50ms);
+    const double before = plain(kThreshold);
+    plugin->componentHandler().clear();
+    doubleClick(child, value.centreX(), value.centreY());
+    ASSERT_TRUE(pumpUntil([&] { return GetFocus() == child; }));
+    typeText(child, L"-3");
+    PostMessageW(child, WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_TRUE(pumpUntil([&] { return GetFocus() != child; }));
+    pumpFor(50ms);
+    EXPECT_TRUE(editsOf(kThreshold).empty());
+    EXPECT_EQ(plain(kThreshold), before);
+}
+
+TEST_F(EditorWindow, ArrowKeysTheHostHandsOverStepAFocusedKnob) {
+    const PixelRect knob = viewRect("CKnob", "Attack");
+    ASSERT_GT(knob.width, 0);
+    ASSERT_EQ(attach(), kResultTrue);
+    const HWND child = childOf(*host);
+    pumpFor(50ms);
+    PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, at(knob.centreX(), knob.centreY()));
+    PostMessageW(child, WM_LBUTTONUP, 0, at(knob.centreX(), knob.centreY()));
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kAttack); }));
+    plugin->componentHandler().clear();
+    const double before = plugin->controller()->getParamNormalized(kAttack);
+    constexpr int16 kKeyUp = 12, kKeyDown = 14, kShift = 1;
+    EXPECT_EQ(view->onKeyDown(0, kKeyUp, 0), kResultTrue);
+    EXPECT_EQ(view->onKeyUp(0, kKeyUp, 0), kResultTrue);
+    EXPECT_EQ(editsOf(kAttack), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::End}));
+    EXPECT_NEAR(plugin->controller()->getParamNormalized(kAttack), before + 0.01, 1e-6);
+    EXPECT_EQ(view->onKeyDown(0, kKeyDown, kShift), kResultTrue);
+    EXPECT_NEAR(plugin->controller()->getParamNormalized(kAttack), before + 0.009, 1e-6);
+    EXPECT_EQ(view->onKeyDown('q', 0, 0), kResultFalse) << "a letter stays the host's";
+    EXPECT_NE(GetFocus(), child) << "the editor's window took no keyboard for this";
+}
+
+TEST_F(EditorWindow, AWheelBurstReachesTheHostAsOneGesture) {
+    const PixelRect slider = thresholdSliderRect();
+    ASSERT_EQ(attach(), kResultTrue);
+    const HWND child = childOf(*host);
+    pumpFor(50ms);
+    plugin->componentHandler().clear();
+    POINT where {slider.centreX(), slider.centreY()};
+    ClientToScreen(child, &where);
+    for (int notch = 0; notch < 3; ++notch) {
+        PostMessageW(child, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), at(where.x, where.y));
+        pumpFor(20ms);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kThreshold); }));
+    EXPECT_EQ(editsOf(kThreshold), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::Perform, Kind::Perform,
+                                                      Kind::End}));
+}
+
 TEST_F(EditorWindow, ContentScaleResizesTheWindowAndTheMouseFollows) {
     const PixelRect slider = thresholdSliderRect();
     ASSERT_GT(slider.height, 40);
@@ -312,8 +370,8 @@ TEST_F(EditorWindow, ContentScaleResizesTheWindowAndTheMouseFollows) {
     FUnknownPtr<IPlugViewContentScaleSupport> scaling(view);
     ASSERT_TRUE(scaling);
     ASSERT_EQ(scaling->setContentScaleFactor(2.0), kResultTrue);
-    EXPECT_GE(frame.resizeRequests, 1);
-    const HWND child = host->child();
+    EXPECT_GE(frame.resizeRequests(), 1);
+    const HWND child = childOf(*host);
     ASSERT_NE(child, nullptr);
     RECT client {};
     GetClientRect(child, &client);
@@ -334,35 +392,37 @@ TEST_F(EditorWindow, AParentThatIsNoWindowIsRefused) {
     EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t {0x7ffe1234}), kHwnd), kResultFalse);
     EXPECT_EQ(view->removed(), kResultFalse);
     // The editor is still fit for a real window afterwards.
-    EXPECT_EQ(view->attached(host->handle(), kHwnd), kResultTrue);
-    EXPECT_NE(host->child(), nullptr);
+    EXPECT_EQ(view->attached(handleOf(*host), kHwnd), kResultTrue);
+    EXPECT_NE(childOf(*host), nullptr);
     EXPECT_EQ(view->removed(), kResultTrue);
-    EXPECT_EQ(host->child(), nullptr);
+    EXPECT_EQ(childOf(*host), nullptr);
 }
 
 TEST_F(EditorWindow, AttachAgainAfterRemovedAndTwoEditorsAtOnce) {
     ASSERT_EQ(attach(), kResultTrue);
-    EXPECT_EQ(view->attached(host->handle(), kHwnd), kResultFalse) << "second attach";
+    EXPECT_EQ(view->attached(handleOf(*host), kHwnd), kResultFalse) << "second attach";
     pumpFor(30ms);
     EXPECT_EQ(view->removed(), kResultTrue);
     EXPECT_EQ(view->removed(), kResultFalse);
-    EXPECT_EQ(view->attached(host->handle(), kHwnd), kResultTrue);
+    EXPECT_EQ(view->attached(handleOf(*host), kHwnd), kResultTrue);
 
     // A second editor of the same controller in a window of its own.
     IPtr<IPlugView> second = owned(plugin->controller()->createView(Vst::ViewType::kEditor));
     ASSERT_TRUE(second);
-    HostWindow secondHost(size.getWidth(), size.getHeight());
-    HostFrame secondFrame;
+    auto secondWindow = vst3host::Win32HostWindow::open(size.getWidth(), size.getHeight());
+    ASSERT_TRUE(secondWindow) << secondWindow.error();
+    vst3host::Win32HostWindow& secondHost = *secondWindow.value();
+    vst3host::PlugFrame secondFrame;
     ASSERT_EQ(second->setFrame(&secondFrame), kResultTrue);
-    ASSERT_EQ(second->attached(secondHost.handle(), kHwnd), kResultTrue);
+    ASSERT_EQ(second->attached(handleOf(secondHost), kHwnd), kResultTrue);
     pumpFor(50ms);
-    EXPECT_GT(distinctColours(capture(secondHost.child(), false)), 50u);
+    EXPECT_GT(distinctColours(capture(childOf(secondHost), false)), 50u);
     EXPECT_EQ(second->removed(), kResultTrue);
     second->setFrame(nullptr);
     second = nullptr;
     // The first one still paints and works.
     pumpFor(30ms);
-    EXPECT_GT(distinctColours(capture(host->child(), false)), 50u);
+    EXPECT_GT(distinctColours(capture(childOf(*host), false)), 50u);
     EXPECT_EQ(view->removed(), kResultTrue);
 }
 

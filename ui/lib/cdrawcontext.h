@@ -7,9 +7,12 @@
 #include "cgeometry.h"
 #include "cgradient.h"
 
+#include <memory>
 #include <string>
 
 namespace VSTGUI {
+
+class COffscreenContext;
 
 enum CDrawStyle { kDrawStroked = 0, kDrawFilled, kDrawFilledAndStroked };
 
@@ -52,6 +55,21 @@ public:
 
     // Draws the part of bitmap that starts at offset into dest.
     virtual void drawBitmap(const CBitmap& bitmap, const CRect& dest, CPoint offset = {}, double alpha = 1.0) = 0;
+
+    // An opaque surface of width x height pixels that this context copies
+    // from quickly (a frame's static layer, drawn once and copied often);
+    // null when none can be made.
+    virtual std::unique_ptr<COffscreenContext> createOffscreenContext(int width, int height) = 0;
+};
+
+class COffscreenContext {
+public:
+    virtual ~COffscreenContext() = default;
+    // Draws into the surface, in its pixels.
+    virtual CDrawContext& getDrawContext() = 0;
+    // The surface as a bitmap for drawBitmap, with the drawing finished. It
+    // stays valid after this object has gone.
+    virtual CBitmapRef getBitmap() = 0;
 };
 
 } // namespace VSTGUI

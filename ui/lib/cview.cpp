@@ -38,6 +38,11 @@ void CView::beforeDelete() {
 
 void CView::draw(CDrawContext* context) { drawBackground(context); }
 
+void CView::drawRect(CDrawContext* context, const CRect& /*updateRect*/, CDrawLayer layer) {
+    if (drawsInLayer(layer))
+        draw(context);
+}
+
 void CView::drawBackground(CDrawContext* context) {
     if (background_)
         context->drawBitmap(*background_, size_);
@@ -54,6 +59,7 @@ void CView::setViewSize(const CRect& size) {
     invalid();
     size_ = size;
     invalid();
+    layoutChanged();
     auto listeners = viewListeners_;
     for (IViewListener* listener : listeners)
         listener->viewSizeChanged(this, old);
@@ -71,6 +77,11 @@ void CView::setVisible(bool visible) {
         return;
     visible_ = visible;
     invalid();
+    layoutChanged();
+    // A hidden view cannot keep the keyboard.
+    if (!visible_)
+        if (CFrame* frame = getFrame(); frame && frame->getFocusView() == this)
+            frame->setFocusView(nullptr);
 }
 
 void CView::setAlphaValue(double alpha) {
@@ -84,10 +95,18 @@ void CView::invalidRect(const CRect& rect) {
     CFrame* frame = getFrame();
     if (!frame || deleting_)
         return;
+    // A cached view that changes makes the cached picture stale.
+    if (inStaticLayer_)
+        frame->invalidStaticLayer();
     CRect r = rect;
     for (const CViewContainer* p = parent_; p; p = p->getParentView())
         r.offset(p->getViewSize().left, p->getViewSize().top);
     frame->invalidFrameRect(r);
+}
+
+void CView::layoutChanged() {
+    if (CFrame* frame = getFrame())
+        frame->invalidStaticLayer();
 }
 
 CFrame* CView::getFrame() const {

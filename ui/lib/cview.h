@@ -5,6 +5,7 @@
 #include "cbitmap.h"
 #include "cbuttonstate.h"
 #include "cgeometry.h"
+#include "vstkeycode.h"
 
 #include <memory>
 #include <vector>
@@ -16,6 +17,10 @@ class CFrame;
 class CViewContainer;
 class IController;
 class IViewListener;
+
+// What a drawing pass paints: every view, only the views cached in the
+// frame's static layer, or only the views drawn over that layer.
+enum class CDrawLayer { All, Static, Dynamic };
 
 class CView {
 public:
@@ -32,6 +37,30 @@ public:
 
     virtual void draw(CDrawContext* context);
     void drawBackground(CDrawContext* context);
+    // Draws what of this view lies in updateRect (in the parent's
+    // coordinates, like getViewSize()) if the view belongs to the pass.
+    // Views that can draw a part of themselves cheaply override it.
+    virtual void drawRect(CDrawContext* context, const CRect& updateRect, CDrawLayer layer = CDrawLayer::All);
+
+    // Whether the view looks the same until one of its attributes changes
+    // (which it announces with invalid()): then the frame may draw it once
+    // into its static layer and copy it from there. Controls, whose values
+    // move, answer false.
+    virtual bool drawsStaticContent() const { return true; }
+    // Set by the frame when it builds its static layer.
+    void setInStaticLayer(bool inLayer) { inStaticLayer_ = inLayer; }
+    bool isInStaticLayer() const { return inStaticLayer_; }
+    bool drawsInLayer(CDrawLayer layer) const {
+        return layer == CDrawLayer::All || (layer == CDrawLayer::Static) == inStaticLayer_;
+    }
+
+    // Keys reach the view that has the focus (CFrame::setFocusView); answer
+    // kKeyUsed for a key the view acted on, kKeyNotUsed to leave it to the
+    // host.
+    virtual int32_t onKeyDown(VstKeyCode& key) { return kKeyNotUsed; }
+    virtual int32_t onKeyUp(VstKeyCode& key) { return kKeyNotUsed; }
+    // Whether a click gives this view the keyboard focus.
+    virtual bool wantsFocus() const { return false; }
 
     // Mouse, with where in the same coordinates as getViewSize().
     virtual CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons);
@@ -64,6 +93,7 @@ public:
     void invalidRect(const CRect& rect); // rect in the parent's coordinates, like getViewSize()
 
     CViewContainer* getParentView() const { return parent_; }
+    virtual CViewContainer* asViewContainer() { return nullptr; }
     CFrame* getFrame() const;
     void setParentView(CViewContainer* parent) { parent_ = parent; }
 
@@ -79,6 +109,9 @@ protected:
     // Runs before deletion: containers destroy their children here, then
     // listeners hear viewWillDelete, then the owned controller goes.
     virtual void beforeDelete();
+    // Where views lie or which are shown changed: the frame sorts its views
+    // into the static layer again before its next paint.
+    void layoutChanged();
 
 private:
     CRect size_;
@@ -87,6 +120,7 @@ private:
     bool mouseEnabled_ {true};
     bool transparent_ {false};
     bool deleting_ {false};
+    bool inStaticLayer_ {false};
     double alpha_ {1.0};
     CBitmapRef background_;
     std::vector<IViewListener*> viewListeners_;

@@ -23,6 +23,7 @@ bool CViewContainer::addView(CView* view) {
     children_.push_back(view);
     view->setParentView(this);
     view->invalid();
+    layoutChanged();
     return true;
 }
 
@@ -31,6 +32,7 @@ bool CViewContainer::removeView(CView* view, bool withForget) {
     if (it == children_.end())
         return false;
     view->invalid();
+    layoutChanged();
     if (mouseDownView_ == view)
         mouseDownView_ = nullptr;
     if (withForget) {
@@ -80,22 +82,37 @@ void CViewContainer::drawBackgroundRect(CDrawContext* context, const CRect& loca
         context->drawBitmap(*getDrawBackground(), localRect);
 }
 
-void CViewContainer::draw(CDrawContext* context) {
+void CViewContainer::draw(CDrawContext* context) { drawRect(context, getViewSize(), CDrawLayer::All); }
+
+void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect, CDrawLayer layer) {
     const CRect& size = getViewSize();
+    CRect update = updateRect;
+    update.bound(size);
+    if (update.isEmpty())
+        return;
     context->saveGlobalState();
     context->clipRect(size);
     context->translate(size.getTopLeft());
-    const CRect local(0, 0, size.getWidth(), size.getHeight());
-    drawBackgroundRect(context, local);
+    update.offset(-size.left, -size.top);
+    drawContents(context, update, layer);
+    context->restoreGlobalState();
+}
+
+void CViewContainer::drawContents(CDrawContext* context, const CRect& localUpdate, CDrawLayer layer) {
+    if (drawsInLayer(layer))
+        drawBackgroundRect(context, CRect(0, 0, getViewSize().getWidth(), getViewSize().getHeight()));
     for (CView* child : children_) {
-        if (!child->isVisible() || !child->getViewSize().rectOverlap(local))
+        if (!child->isVisible() || !child->getViewSize().rectOverlap(localUpdate))
+            continue;
+        // Containers always look inside; a leaf outside the pass is skipped
+        // without touching the context.
+        if (!child->drawsInLayer(layer) && !child->asViewContainer())
             continue;
         context->saveGlobalState();
         context->setGlobalAlpha(child->getAlphaValue());
-        child->draw(context);
+        child->drawRect(context, localUpdate, layer);
         context->restoreGlobalState();
     }
-    context->restoreGlobalState();
 }
 
 CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const CButtonState& buttons) {

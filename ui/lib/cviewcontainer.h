@@ -28,7 +28,12 @@ public:
     void setBackgroundColor(CColor color) { backgroundColor_ = color; }
     CColor getBackgroundColor() const { return backgroundColor_; }
 
+    CViewContainer* asViewContainer() override { return this; }
+
     void draw(CDrawContext* context) override;
+    // Draws the children that overlap updateRect, and the background when
+    // the container belongs to the pass.
+    void drawRect(CDrawContext* context, const CRect& updateRect, CDrawLayer layer = CDrawLayer::All) override;
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
@@ -41,6 +46,9 @@ public:
 protected:
     void beforeDelete() override;
     virtual void drawBackgroundRect(CDrawContext* context, const CRect& localRect);
+    // The background and children, in this container's own coordinates
+    // (no clip or translation of its own), limited to localUpdate.
+    void drawContents(CDrawContext* context, const CRect& localUpdate, CDrawLayer layer);
 
 private:
     CPoint toLocal(const CPoint& where) const { return where - getViewSize().getTopLeft(); }

@@ -5,6 +5,7 @@
 #include "controls/cledindicator.h"
 #include "controls/conoffbutton.h"
 #include "controls/cslider.h"
+#include "controls/ctextedit.h"
 #include "controls/ctextlabel.h"
 #include "controls/cvumeter.h"
 #include "cviewcontainer.h"
@@ -144,6 +145,7 @@ void applySlider(CSlider* view, const Reader& r) {
     r.color("handle-color", [&](CColor c) { view->setHandleColor(c); });
     r.color("tick-color", [&](CColor c) { view->setTickColor(c); });
     r.number("tick-count", [&](double v) { view->setTickCount(static_cast<int>(std::clamp(v, 0.0, 64.0))); });
+    r.boolean("draw-value-from-center", [&](bool b) { view->setDrawValueFromCenter(b); });
     view->updateHandleSize();
 }
 
@@ -191,6 +193,7 @@ CView* createView(const std::string& className) {
         {"CViewContainer", [] { return new CViewContainer(CRect()); }},
         {"CTextLabel", [] { return new CTextLabel(CRect()); }},
         {"CParamDisplay", [] { return new CParamDisplay(CRect()); }},
+        {"CTextEdit", [] { return new CTextEdit(CRect()); }},
         {"COnOffButton", [] { return new COnOffButton(CRect()); }},
         {"CSlider", [] { return new CSlider(CRect()); }},
         {"CVerticalSlider", [] { return new CSlider(CRect()); }},

@@ -40,6 +40,43 @@ bool renderFrame(CFrame& frame, RenderedImage& image) {
     return true;
 }
 
+bool repaintDirty(CFrame& frame, RenderedImage& image, int* repainted) {
+    const double scale = frame.getScaleFactor();
+    const int w = static_cast<int>(std::lround(frame.getViewSize().getWidth() * scale));
+    const int h = static_cast<int>(std::lround(frame.getViewSize().getHeight() * scale));
+    if (w != image.width || h != image.height || image.argb.size() != static_cast<size_t>(w) * h)
+        return false;
+    const int stride = w * 4;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.argb.data()),
+                                                                   CAIRO_FORMAT_ARGB32, w, h, stride);
+    cairo_t* cr = cairo_create(surface);
+    int count = 0;
+    for (const CRect& logical : frame.takeDirtyRects()) {
+        CRect r = frame.toWindowPixels(logical);
+        r.bound(CRect(0, 0, w, h));
+        if (r.isEmpty())
+            continue;
+        ++count;
+        cairo_save(cr);
+        cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        {
+            CairoDrawContext context(cr);
+            frame.platformDrawRect(context, r);
+        }
+        cairo_restore(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    if (repainted)
+        *repainted = count;
+    return true;
+}
+
 bool writePng(const RenderedImage& image, const std::string& path) {
     if (image.width <= 0 || image.height <= 0)
         return false;

@@ -22,6 +22,11 @@ struct RenderedImage {
 // Renders frame at its current scale factor. False when the frame is empty
 // or too large (more than 16384 pixels a side).
 bool renderFrame(CFrame& frame, RenderedImage& image);
+// Repaints into image (an earlier rendering of frame at the same scale)
+// only what the frame has marked dirty since, one rectangle after another
+// as a window does, and counts the rectangles in repainted. False when the
+// image does not fit the frame.
+bool repaintDirty(CFrame& frame, RenderedImage& image, int* repainted = nullptr);
 bool writePng(const RenderedImage& image, const std::string& path);
 
 // Opens the editor's views if needed, sets the scale and renders.

@@ -13,6 +13,7 @@
 
 #include "../lib/cbuttonstate.h"
 #include "../lib/cgeometry.h"
+#include "../lib/vstkeycode.h"
 
 #include <memory>
 
@@ -26,9 +27,10 @@ class CDrawContext;
 
 class IPlatformFrameCallback {
 public:
-    // Paint: the back end makes a draw context for its window surface
-    // (e.g. CairoDrawContext over an X11 cairo surface), clipped or not, and
-    // hands it over with the window-pixel rectangle that needs repainting.
+    // Paint: the back end makes a draw context for its back buffer (e.g.
+    // CairoDrawContext over a cairo image) and hands it over with one
+    // window-pixel rectangle that needs repainting, once per rectangle of
+    // its dirty list; what is drawn outside that rectangle may be lost.
     virtual void platformDrawRect(CDrawContext& context, const CRect& updateRect) = 0;
 
     // Mouse, in window pixels. buttons carries the pressed button
@@ -46,9 +48,19 @@ public:
     // A drag ends without a release (grab broken, window unmapped, focus lost).
     virtual void platformOnMouseCancel() = 0;
 
-    // Called every kPlatformTimerIntervalMs while the frame exists: the
-    // editor follows parameter changes and runs its animations here and
-    // calls invalidRect for what changed.
+    // Keys typed into our own window, which gets them only while it holds
+    // the keyboard focus (see IPlatformFrame::setKeyboardFocus); hosts hand
+    // the other keys over through IPlugView. Answers whether the key was used.
+    virtual bool platformOnKeyDown(VstKeyCode& key) = 0;
+    virtual bool platformOnKeyUp(VstKeyCode& key) = 0;
+    // The window lost the keyboard focus it had taken (the user went
+    // elsewhere); it will not get it back by itself.
+    virtual void platformOnKeyboardFocusLost() = 0;
+
+    // Called every kPlatformTimerIntervalMs while a repaint is pending or
+    // the callback asked for it (IPlatformFrame::setTimerNeeded): the
+    // editor runs its animations here and calls invalidRect for what
+    // changed. An idle editor is not woken at all.
     virtual void platformOnTimer() = 0;
 
 protected:
@@ -64,11 +76,22 @@ public:
     // calls the callback again.
     virtual ~IPlatformFrame() = default;
 
-    // Marks a window-pixel rectangle for repainting. Repaints are coalesced
-    // and done later (not from within this call) through platformDrawRect.
+    // Marks a window-pixel rectangle for repainting. Repaints are done
+    // later (not from within this call) through platformDrawRect, one call
+    // per rectangle of a dirty list in which only overlapping or nearly
+    // touching rectangles merge (CDirtyRegion).
     virtual void invalidRect(const CRect& rect) = 0;
     // The child window's new size in window pixels (origin 0, 0).
     virtual void setSize(const CRect& size) = 0;
+    // Whether the callback needs platformOnTimer calls even when nothing is
+    // to be painted (its views run timers: a lamp's hold, a ramp, the end
+    // of a wheel gesture).
+    virtual void setTimerNeeded(bool needed) = 0;
+    // Takes the keyboard focus for the window (a text field opened: keys
+    // then arrive through platformOnKeyDown), or gives it back to where it
+    // was (the field closed). Outside these the window takes no keys, so
+    // the host keeps its shortcuts.
+    virtual void setKeyboardFocus(bool focus) = 0;
 };
 
 // What the editor passes when it opens a platform frame.

@@ -2,6 +2,7 @@
 
 #include "../lib/cframe.h"
 #include "../lib/controls/cparamdisplay.h"
+#include "../lib/controls/ctextedit.h"
 #include "../lib/controls/ctextlabel.h"
 #include "../platform/iplatformframe.h"
 #include "resourcesfolder.h"
@@ -145,14 +146,21 @@ bool VST3Editor::open() {
     frame_->setMouseDownHook([this](const CPoint& where, const CButtonState& buttons) {
         return onMouseDownHook(where, buttons);
     });
+    if (CColor focus; description_.getColor("focus", focus))
+        frame_->setFocusColor(focus);
     bindControls();
-    frame_->takeDirtyRect();
+    frame_->takeDirtyRects();
     return true;
 }
 
 void VST3Editor::close() {
     if (!frame_)
         return;
+    // A gesture still open (a wheel run) ends now, while its control is
+    // still bound: the host must not keep the parameter in an edit.
+    for (ParameterListener* l : listeners_)
+        for (CControl* control : l->controls)
+            control->endGestures();
     unbindControls();
     CFrame* frame = frame_;
     frame_ = nullptr;
@@ -183,6 +191,9 @@ void VST3Editor::bindControls() {
             listeners_.push_back(listener);
         }
         listener->controls.push_back(control);
+        // Reset gestures go to the parameter's own default.
+        control->setDefaultValue(control->getMin() + static_cast<float>(parameter->getInfo().defaultNormalizedValue) *
+                                                         (control->getMax() - control->getMin()));
         control->setValueNormalized(static_cast<float>(parameter->getNormalized()));
         if (auto* display = dynamic_cast<CParamDisplay*>(control); display && !dynamic_cast<CTextLabel*>(control)) {
             EditController* owner = controller;
@@ -191,6 +202,20 @@ void VST3Editor::bindControls() {
                 if (owner->getParamStringByValue(id, value, string) != kResultTrue)
                     return false;
                 text = utf16ToUtf8(string, 128);
+                return true;
+            });
+        }
+        // Typed values are read as a host reads them.
+        const bool readOnly = (parameter->getInfo().flags & ParameterInfo::kIsReadOnly) != 0;
+        if (auto* edit = dynamic_cast<CTextEdit*>(control); edit && !readOnly) {
+            EditController* owner = controller;
+            edit->setStringToValueFunction([owner, id](const std::string& text, float& normalized) {
+                String128 string {};
+                utf8ToUtf16(text, string, 128);
+                ParamValue value = 0;
+                if (owner->getParamValueByString(id, string, value) != kResultTrue)
+                    return false;
+                normalized = static_cast<float>(value);
                 return true;
             });
         }
@@ -306,6 +331,58 @@ tresult PLUGIN_API VST3Editor::onSize(ViewRect* newSize) {
         frame_->invalid();
     }
     return kResultTrue;
+}
+
+VstKeyCode VST3Editor::keyCodeFromHost(char16 key, int16 keyCode, int16 modifiers) {
+    VstKeyCode code;
+    code.modifier = static_cast<unsigned char>(modifiers & (MODIFIER_SHIFT | MODIFIER_ALTERNATE | MODIFIER_COMMAND |
+                                                           MODIFIER_CONTROL));
+    if (keyCode >= VKEY_NUMPAD0 && keyCode <= VKEY_NUMPAD9) {
+        code.character = '0' + (keyCode - VKEY_NUMPAD0);
+    } else if (keyCode >= VKEY_MULTIPLY && keyCode <= VKEY_DIVIDE) {
+        static constexpr char kKeypad[] = {'*', '+', ',', '-', '.', '/'};
+        code.character = kKeypad[keyCode - VKEY_MULTIPLY];
+    } else if (keyCode > 0 && keyCode <= VKEY_HELP) {
+        code.virt = static_cast<unsigned char>(keyCode);
+        if (keyCode == VKEY_SPACE)
+            code.character = ' ';
+    } else if (key != 0) {
+        // Some hosts send the keys that type nothing as control characters.
+        switch (key) {
+        case 8: code.virt = VKEY_BACK; break;
+        case 9: code.virt = VKEY_TAB; break;
+        case 13: code.virt = VKEY_RETURN; break;
+        case 27: code.virt = VKEY_ESCAPE; break;
+        case 127: code.virt = VKEY_DELETE; break;
+        case ' ':
+            code.virt = VKEY_SPACE;
+            code.character = ' ';
+            break;
+        default:
+            if (key >= 0x20)
+                code.character = key;
+            break;
+        }
+    }
+    return code;
+}
+
+tresult VST3Editor::forwardKey(char16 key, int16 keyCode, int16 modifiers, bool down) {
+    if (!frame_)
+        return kResultFalse;
+    VstKeyCode code = keyCodeFromHost(key, keyCode, modifiers);
+    if (!code.virt && !code.character)
+        return kResultFalse;
+    const int32_t used = down ? frame_->onKeyDown(code) : frame_->onKeyUp(code);
+    return used == kKeyUsed ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API VST3Editor::onKeyDown(char16 key, int16 keyCode, int16 modifiers) {
+    return forwardKey(key, keyCode, modifiers, true);
+}
+
+tresult PLUGIN_API VST3Editor::onKeyUp(char16 key, int16 keyCode, int16 modifiers) {
+    return forwardKey(key, keyCode, modifiers, false);
 }
 
 tresult PLUGIN_API VST3Editor::canResize() {

@@ -5,6 +5,7 @@
 
 #include "../lib/icontroller.h"
 #include "../lib/uidescription.h"
+#include "../lib/vstkeycode.h"
 #include "vst3editordelegate.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -33,6 +34,12 @@ public:
     Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
     Steinberg::tresult PLUGIN_API removed() override;
     Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+    // Keys the host hands over: the open text field or the focused control
+    // takes them; kResultTrue only for keys used, so the host keeps the rest.
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                            Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                          Steinberg::int16 modifiers) override;
     Steinberg::tresult PLUGIN_API canResize() override;
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
 
@@ -57,6 +64,8 @@ public:
     VST3EditorDelegate* getDelegate() const { return delegate_; }
     // The parameter a control is bound to, or none.
     bool getBoundParameter(const CControl* control, Steinberg::Vst::ParamID& id) const;
+    // A key as the host passes it to IPlugView::onKeyDown, as the views see it.
+    static VstKeyCode keyCodeFromHost(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers);
 
     // IController
     void valueChanged(CControl* control) override;
@@ -74,6 +83,8 @@ private:
     void parameterChanged(ParameterListener& listener);
     bool editableParameter(const CControl* control, Steinberg::Vst::ParamID& id) const;
     bool onMouseDownHook(const CPoint& where, const CButtonState& buttons);
+    Steinberg::tresult forwardKey(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers,
+                                  bool down);
     Steinberg::ViewRect pixelRect() const;
 
     std::string templateName_;

@@ -1,5 +1,7 @@
 // The host's IPlugFrame for an editor: hands out the host's Linux run loop
-// (when it has one) and carries out the editor's resize requests.
+// (when it has one) and carries out the editor's resize requests. On
+// Windows there is no run loop to hand out: the window's thread serves the
+// editor's messages.
 #pragma once
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -10,9 +12,13 @@ namespace vst3host {
 
 class PlugFrame final : public Steinberg::IPlugFrame {
 public:
+#if SMTG_OS_LINUX
     // runLoop may be null: a host without a run loop, which conforming
     // editors refuse to attach to. It must outlive the frame.
     explicit PlugFrame(Steinberg::Linux::IRunLoop* runLoop = nullptr) : runLoop_(runLoop) {}
+#else
+    PlugFrame() = default;
+#endif
 
     // Resizes the host's window; called by resizeView before the view hears
     // of its new size. Answering false refuses the request.
@@ -28,7 +34,9 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return refCount_ > 1 ? --refCount_ : 1; }
 
 private:
+#if SMTG_OS_LINUX
     Steinberg::Linux::IRunLoop* runLoop_;
+#endif
     ResizeWindow resizeWindow_;
     int resizeRequests_ = 0;
     Steinberg::uint32 refCount_ = 1;

@@ -10,6 +10,10 @@
 
 struct _XDisplay;
 
+namespace Steinberg {
+class IPlugView;
+}
+
 namespace vst3host {
 
 class X11HostWindow {
@@ -28,6 +32,13 @@ public:
     bool resize(int width, int height);
     // Windows the plug-in created inside this one.
     int childCount() const;
+
+    // Keys typed into this window (when it has the keyboard focus and the
+    // window under the pointer does not take them) are handed to view
+    // through IPlugView::onKeyDown and onKeyUp, as hosts pass keys on to a
+    // plug-in's editor. Reads what has arrived without waiting; returns how
+    // many key presses the view used.
+    int forwardKeys(Steinberg::IPlugView* view);
 
 private:
     X11HostWindow() = default;

@@ -1,5 +1,7 @@
 #include "ccontrol.h"
 
+#include "../cframe.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +13,10 @@ CControl::CControl(const CRect& size, IControlListener* listener, int32_t tag)
 CControl::~CControl() = default;
 
 void CControl::beforeDelete() {
+    if (wheelTicksLeft_ > 0)
+        if (CFrame* frame = getFrame())
+            frame->removeTimerClient(this);
+    wheelTicksLeft_ = 0;
     subListeners_.clear();
     listener_ = nullptr;
     CView::beforeDelete();
@@ -24,8 +30,9 @@ void CControl::setValue(float value) {
     value = std::clamp(value, lo, hi);
     if (value == value_)
         return;
+    const float old = value_;
     value_ = value;
-    invalid();
+    invalidValueChange(old);
 }
 
 float CControl::getValueNormalized() const {
@@ -102,6 +109,81 @@ bool CControl::checkDefaultValue(const CButtonState& buttons) {
     setUserValue(default_);
     endEdit();
     return true;
+}
+
+} // namespace VSTGUI
+
+namespace VSTGUI {
+
+void CControl::wheelEdit(float value) {
+    if (wheelTicksLeft_ == 0) {
+        beginEdit();
+        if (CFrame* frame = getFrame())
+            frame->addTimerClient(this);
+    }
+    wheelTicksLeft_ = kWheelGestureEndTicks;
+    setUserValue(value);
+    // Without a frame no timer would end the gesture: end it now.
+    if (!getFrame())
+        endWheelGesture();
+}
+
+void CControl::endWheelGesture() {
+    if (wheelTicksLeft_ == 0)
+        return;
+    wheelTicksLeft_ = 0;
+    if (CFrame* frame = getFrame())
+        frame->removeTimerClient(this);
+    endEdit();
+}
+
+void CControl::onTimer() {
+    if (wheelTicksLeft_ > 0 && --wheelTicksLeft_ == 0) {
+        if (CFrame* frame = getFrame())
+            frame->removeTimerClient(this);
+        endEdit();
+    }
+}
+
+void CControl::endGestures() {
+    endWheelGesture();
+    while (editing_ > 0)
+        endEdit();
+}
+
+void CControl::editTo(float value) {
+    const float lo = std::min(getMin(), getMax());
+    const float hi = std::max(getMin(), getMax());
+    value = std::clamp(value, lo, hi);
+    if (value == getValue())
+        return;
+    beginEdit();
+    setUserValue(value);
+    endEdit();
+}
+
+int32_t CControl::stepByKey(const VstKeyCode& key, bool horizontalKeys) {
+    if (key.modifier & ~MODIFIER_SHIFT)
+        return kKeyNotUsed; // Ctrl and Alt combinations stay the host's
+    const float fine = key.hasModifier(MODIFIER_SHIFT) ? 0.1f : 1.f;
+    float step = 0;
+    switch (key.virt) {
+    case VKEY_UP: step = 0.01f * fine; break;
+    case VKEY_DOWN: step = -0.01f * fine; break;
+    case VKEY_RIGHT: if (!horizontalKeys) return kKeyNotUsed; step = 0.01f * fine; break;
+    case VKEY_LEFT: if (!horizontalKeys) return kKeyNotUsed; step = -0.01f * fine; break;
+    case VKEY_PAGEUP: step = 0.1f; break;
+    case VKEY_PAGEDOWN:
+    case VKEY_NEXT: step = -0.1f; break;
+    case VKEY_HOME: editTo(getMin()); return kKeyUsed;
+    case VKEY_END: editTo(getMax()); return kKeyUsed;
+    case VKEY_DELETE:
+    case VKEY_BACK: editTo(getDefaultValue()); return kKeyUsed;
+    default: return kKeyNotUsed;
+    }
+    const float normalized = std::clamp(getValueNormalized() + step, 0.f, 1.f);
+    editTo(getMin() + normalized * (getMax() - getMin()));
+    return kKeyUsed;
 }
 
 } // namespace VSTGUI

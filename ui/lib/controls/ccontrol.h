@@ -1,7 +1,8 @@
 #pragma once
 // A view with a value: a tag, a value between min and max (0 and 1 unless
 // changed), a default, a main listener and extra listeners, and the edit
-// gesture (beginEdit/endEdit) around user changes.
+// gesture (beginEdit/endEdit) around user changes: a drag, a key press, a
+// run of wheel notches.
 
 #include "../cview.h"
 #include "../icontrollistener.h"
@@ -46,13 +47,41 @@ public:
     // Alt-click with the left button: the default value, as one edit.
     bool checkDefaultValue(const CButtonState& buttons);
 
+    // Ends every gesture still open (a wheel run, a drag) with its endEdit,
+    // so that a host never keeps a parameter in an edit that will not end
+    // (the editor closes).
+    void endGestures();
+
     void setBitmap(CBitmapRef bitmap) { setBackground(std::move(bitmap)); }
+
+    bool drawsStaticContent() const override { return false; }
+    void onTimer() override;
+
+    // A run of wheel notches is one gesture: it begins with the first notch
+    // and ends after this many timer ticks (16 ms each) without one.
+    static constexpr int kWheelGestureEndTicks = 16;
+    bool isWheelGestureOpen() const { return wheelTicksLeft_ > 0; }
 
 protected:
     void beforeDelete() override;
     // Sets value from a user gesture: limits, notifies, repaints. Returns
     // whether it changed.
     bool setUserValue(float value);
+    // What a value change repaints; the whole view unless a control knows
+    // better (a meter repaints the segments that changed).
+    virtual void invalidValueChange(float /*oldValue*/) { invalid(); }
+    // One wheel notch's new value, inside the wheel gesture.
+    void wheelEdit(float value);
+    void endWheelGesture();
+    // Keys for a focused control, each press one complete edit: Up/Down
+    // (and Left/Right with horizontalKeys) step by 1 % of the range, 0.1 %
+    // with Shift; Page Up/Down by 10 %; Home/End go to the minimum and
+    // maximum; Delete and Backspace to the default. kKeyUsed for these keys
+    // (even when the value cannot move further), kKeyNotUsed for others.
+    int32_t stepByKey(const VstKeyCode& key, bool horizontalKeys);
+    // Sets value as one complete edit (begin, perform, end), unless it is
+    // the value already.
+    void editTo(float value);
 
 private:
     template <typename F>
@@ -65,6 +94,7 @@ private:
     float wheelInc_ {0.1f};
     int32_t tag_ {-1};
     int editing_ {0};
+    int wheelTicksLeft_ {0};
     IControlListener* listener_ {nullptr};
     std::vector<IControlListener*> subListeners_;
 };

@@ -33,6 +33,7 @@ float CKnob::valueFromPoint(const CPoint& where) const {
 CMouseEventResult CKnob::onMouseDown(CPoint& where, const CButtonState& buttons) {
     if (!buttons.isLeftButton())
         return kMouseEventNotHandled;
+    endWheelGesture(); // a press is a gesture of its own
     if (checkDefaultValue(buttons))
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     CFrame* frame = getFrame();
@@ -105,9 +106,7 @@ bool CKnob::onWheel(const CPoint&, float distance, const CButtonState& buttons) 
     float step = getWheelInc() * distance;
     if (buttons & kShift)
         step /= static_cast<float>(zoomFactor_);
-    beginEdit();
-    setUserValue(getValue() + step * (getMax() - getMin()));
-    endEdit();
+    wheelEdit(getValue() + step * (getMax() - getMin()));
     return true;
 }
 

@@ -35,6 +35,9 @@ public:
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseCancel() override;
     bool onWheel(const CPoint& where, float distance, const CButtonState& buttons) override;
+    // Up/Right raise the value, Down/Left lower it.
+    int32_t onKeyDown(VstKeyCode& key) override { return stepByKey(key, true); }
+    bool wantsFocus() const override { return true; }
 
     // The value (normalized) that the angle of where gives in circular mode.
     float valueFromPoint(const CPoint& where) const;

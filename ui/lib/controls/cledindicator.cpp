@@ -32,6 +32,7 @@ void CLedIndicator::setValue(float value) {
 }
 
 void CLedIndicator::onTimer() {
+    CControl::onTimer();
     if (holdTicks_ > 0 && --holdTicks_ == 0) {
         invalid();
         if (CFrame* frame = getFrame())

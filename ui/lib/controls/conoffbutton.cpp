@@ -5,7 +5,9 @@
 namespace VSTGUI {
 
 COnOffButton::COnOffButton(const CRect& size, IControlListener* listener, int32_t tag)
-: CControl(size, listener, tag), font_(kNormalFont()) {}
+: CControl(size, listener, tag), font_(kNormalFont()) {
+    setDefaultValue(0.f); // a switch rests off
+}
 
 CMouseEventResult COnOffButton::onMouseDown(CPoint& /*where*/, const CButtonState& buttons) {
     if (!buttons.isLeftButton())
@@ -14,6 +16,20 @@ CMouseEventResult COnOffButton::onMouseDown(CPoint& /*where*/, const CButtonStat
     setUserValue(isOn() ? getMin() : getMax());
     endEdit();
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+}
+
+int32_t COnOffButton::onKeyDown(VstKeyCode& key) {
+    if (key.modifier & ~MODIFIER_SHIFT)
+        return kKeyNotUsed;
+    if (key.virt == VKEY_SPACE || (key.virt == 0 && key.character == ' ')) {
+        editTo(isOn() ? getMin() : getMax());
+        return kKeyUsed;
+    }
+    if (key.virt == VKEY_DELETE || key.virt == VKEY_BACK) {
+        editTo(getDefaultValue());
+        return kKeyUsed;
+    }
+    return kKeyNotUsed;
 }
 
 void COnOffButton::draw(CDrawContext* context) {

@@ -29,6 +29,9 @@ public:
     void draw(CDrawContext* context) override;
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     bool onWheel(const CPoint&, float, const CButtonState&) override { return false; }
+    // Space toggles; Delete and Backspace go back to the default.
+    int32_t onKeyDown(VstKeyCode& key) override;
+    bool wantsFocus() const override { return true; }
 
 private:
     std::string title_;

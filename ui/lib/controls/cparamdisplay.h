@@ -25,11 +25,13 @@ public:
     void setFontColor(CColor c) { fontColor_ = c; invalid(); }
     CColor getFontColor() const { return fontColor_; }
     void setBackColor(CColor c) { backColor_ = c; invalid(); }
+    CColor getBackColor() const { return backColor_; }
     void setFrameColor(CColor c) { frameColor_ = c; invalid(); }
     void setFrameWidth(double w) { frameWidth_ = w; invalid(); }
     void setHoriAlign(CHoriTxtAlign a) { align_ = a; invalid(); }
     CHoriTxtAlign getHoriAlign() const { return align_; }
     void setRoundRectRadius(double r) { radius_ = r; invalid(); }
+    double getRoundRectRadius() const { return radius_; }
     void setTextInset(CPoint inset) { textInset_ = inset; invalid(); }
     void setPrecision(int decimals) { precision_ = decimals; invalid(); }
 

@@ -86,7 +86,18 @@ void CSlider::draw(CDrawContext* context) {
         grooveEdge.inset(-0.5, -0.5);
         context->drawRoundRect(grooveEdge, grooveWidth / 2 + 0.5, kDrawStroked);
         CRect bar = groove;
-        if (horizontal) {
+        if (fromCenter_) {
+            // Between the middle of the range and the handle.
+            const CCoord middle = handlePositionAt(0.5) + (horizontal ? getHandleSize().x : getHandleSize().y) / 2;
+            const CCoord at = horizontal ? handle.getCenter().x : handle.getCenter().y;
+            if (horizontal) {
+                bar.left = std::min(middle, at);
+                bar.right = std::max(middle, at);
+            } else {
+                bar.top = std::min(middle, at);
+                bar.bottom = std::max(middle, at);
+            }
+        } else if (horizontal) {
             const CCoord x = handle.getCenter().x;
             if (isInverse()) bar.left = x; else bar.right = x;
         } else {

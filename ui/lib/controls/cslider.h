@@ -1,6 +1,8 @@
 #pragma once
 // A horizontal or vertical slider drawn from bitmaps (background and
-// handle) or, without them, as a groove with a value bar and a handle.
+// handle) or, without them, as a groove with a value bar and a handle. The
+// bar fills from the minimum to the handle, or, for a bipolar parameter,
+// from the middle of the range.
 
 #include "csliderbase.h"
 
@@ -21,6 +23,8 @@ public:
     void setHandleColor(CColor c) { handleColor_ = c; invalid(); }
     void setTickColor(CColor c) { tickColor_ = c; invalid(); }
     void setTickCount(int n) { tickCount_ = std::clamp(n, 0, 64); invalid(); }
+    void setDrawValueFromCenter(bool fromCenter) { fromCenter_ = fromCenter; invalid(); }
+    bool getDrawValueFromCenter() const { return fromCenter_; }
     void setViewSize(const CRect& size) override;
     // Recomputes the handle size after a change of style or size.
     void updateHandleSize();
@@ -36,6 +40,7 @@ private:
     CColor handleColor_ {210, 214, 222};
     CColor tickColor_ {80, 86, 98};
     int tickCount_ {0};
+    bool fromCenter_ {false};
 };
 
 } // namespace VSTGUI

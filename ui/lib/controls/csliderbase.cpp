@@ -50,10 +50,9 @@ CCoord CSliderBase::getHandleRange() const {
     return std::max<CCoord>(range, 1);
 }
 
-CCoord CSliderBase::handlePosition() const {
+CCoord CSliderBase::handlePositionAt(double v) const {
     const CRect& r = getViewSize();
     const CCoord origin = isHorizontal() ? r.left + handleOffset_.x : r.top + handleOffset_.y;
-    const double v = getValueNormalized();
     return origin + std::trunc(getHandleRange() * (isInverse() ? 1.0 - v : v));
 }
 
@@ -93,6 +92,7 @@ float CSliderBase::valueForCoordinate(CCoord coordinate) const {
 CMouseEventResult CSliderBase::onMouseDown(CPoint& where, const CButtonState& buttons) {
     if (!buttons.isLeftButton())
         return kMouseEventNotHandled;
+    endWheelGesture(); // a press is a gesture of its own
     const CSliderMode mode = getEffectiveSliderMode();
     CRect handle;
     grabOffset_ = calculateGrabOffset(where, &handle);
@@ -177,6 +177,7 @@ void CSliderBase::stopRamp() {
 }
 
 void CSliderBase::onTimer() {
+    CControl::onTimer();
     if (!ramping_)
         return;
     // Where the handle's centre would be under the mouse.
@@ -207,9 +208,7 @@ bool CSliderBase::onWheel(const CPoint& /*where*/, float distance, const CButton
     float step = getWheelInc() * distance;
     if (buttons & kShift)
         step /= static_cast<float>(zoomFactor_);
-    beginEdit();
-    setUserValue(getValue() + step * (getMax() - getMin()));
-    endEdit();
+    wheelEdit(getValue() + step * (getMax() - getMin()));
     return true;
 }
 

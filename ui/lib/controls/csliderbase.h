@@ -66,14 +66,19 @@ public:
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseCancel() override;
     bool onWheel(const CPoint& where, float distance, const CButtonState& buttons) override;
-    void onTimer() override; // the ramp
+    void onTimer() override; // the ramp, and the end of a wheel gesture
+    // Up/Down, and Left/Right on a horizontal slider, step the value.
+    int32_t onKeyDown(VstKeyCode& key) override { return stepByKey(key, isHorizontal()); }
+    bool wantsFocus() const override { return true; }
 
 protected:
     void beforeDelete() override;
     // The grab offset for a press at where; fills handleRect when asked.
     CCoord calculateGrabOffset(const CPoint& where, CRect* handleRect) const;
     CCoord axis(const CPoint& p) const { return isHorizontal() ? p.x : p.y; }
-    CCoord handlePosition() const;
+    CCoord handlePosition() const { return handlePositionAt(getValueNormalized()); }
+    // Where the handle's leading edge sits at a normalized value.
+    CCoord handlePositionAt(double normalized) const;
     // The value for a mouse coordinate along the axis, with the grab offset.
     float valueForCoordinate(CCoord coordinate) const;
 

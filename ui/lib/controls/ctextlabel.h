@@ -12,6 +12,8 @@ public:
     void setText(const std::string& text);
     const std::string& getText() const { return text_; }
     std::string getDisplayText() const override { return text_; }
+    // A label changes only when its text is set.
+    bool drawsStaticContent() const override { return true; }
 
 private:
     std::string text_;

@@ -1,6 +1,8 @@
 #pragma once
 // A segmented level meter; the value (0 to 1) lights segments from the
-// bottom (vertical) or the left (horizontal), coloured by height.
+// bottom (vertical) or the left (horizontal), coloured by height. Made to
+// move many times a second: a new value repaints only the segments whose
+// colour changed, each a plain fill.
 
 #include "ccontrol.h"
 
@@ -22,9 +24,19 @@ public:
     void setThresholds(double mid, double high) { midFrom_ = mid; highFrom_ = high; invalid(); }
 
     void draw(CDrawContext* context) override;
+    void drawRect(CDrawContext* context, const CRect& updateRect, CDrawLayer layer) override;
     CMouseEventResult onMouseDown(CPoint&, const CButtonState&) override { return kMouseEventNotHandled; }
 
+    // Segment i's rectangle (0 at the bottom or left), in the view's
+    // coordinates; empty when the meter is too small for its segments.
+    CRect segmentRect(int32_t i) const;
+
+protected:
+    void invalidValueChange(float oldValue) override;
+
 private:
+    void drawSegments(CDrawContext* context, const CRect& updateRect);
+
     int32_t numLed_;
     bool horizontal_ {false};
     CColor low_ {90, 200, 120};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace VSTGUI {
 
@@ -210,6 +211,41 @@ void CairoDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& dest, CPoi
     cairo_set_source_surface(cr_, pixels->surface(), dest.left - offset.x, dest.top - offset.y);
     cairo_paint_with_alpha(cr_, std::clamp(alpha, 0.0, 1.0) * state_.alpha);
     cairo_restore(cr_);
+}
+
+namespace {
+// An opaque image surface (no alpha to blend: copying it is a plain blit).
+class CairoOffscreenContext final : public COffscreenContext {
+public:
+    explicit CairoOffscreenContext(cairo_surface_t* surface)
+    : surface_(surface), cr_(cairo_create(surface)), context_(std::make_unique<CairoDrawContext>(cr_)) {}
+    ~CairoOffscreenContext() override {
+        context_.reset();
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+    }
+    CDrawContext& getDrawContext() override { return *context_; }
+    CBitmapRef getBitmap() override {
+        cairo_surface_flush(surface_);
+        return std::make_shared<CBitmap>(std::make_shared<CairoBitmap>(cairo_surface_reference(surface_)));
+    }
+
+private:
+    cairo_surface_t* surface_;
+    cairo_t* cr_;
+    std::unique_ptr<CairoDrawContext> context_;
+};
+} // namespace
+
+std::unique_ptr<COffscreenContext> CairoDrawContext::createOffscreenContext(int width, int height) {
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide * 2 || height > kMaxBitmapSide * 2)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    return std::make_unique<CairoOffscreenContext>(surface);
 }
 
 CairoBitmap::CairoBitmap(cairo_surface_t* surface) : surface_(surface) {}

@@ -392,6 +392,24 @@ void GdiplusDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& dest, CP
     const INT width = static_cast<INT>(image.GetWidth());
     const INT height = static_cast<INT>(image.GetHeight());
     const double opacity = std::clamp(alpha, 0.0, 1.0) * state_.alpha;
+    Gdiplus::Matrix transform;
+    graphics_.GetTransform(&transform);
+    if (opacity >= 1.0 && transform.IsIdentity() && dest.left == std::round(dest.left) &&
+        dest.top == std::round(dest.top) && offset.x == std::round(offset.x) && offset.y == std::round(offset.y)) {
+        // Whole pixels one to one (a frame's static layer): a plain copy.
+        const Gdiplus::GraphicsState before = graphics_.Save();
+        graphics_.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+        graphics_.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+        graphics_.SetPixelOffsetMode(Gdiplus::PixelOffsetModeNone);
+        const INT srcX = static_cast<INT>(offset.x), srcY = static_cast<INT>(offset.y);
+        const INT w = std::min(static_cast<INT>(dest.getWidth()), width - srcX);
+        const INT h = std::min(static_cast<INT>(dest.getHeight()), height - srcY);
+        if (w > 0 && h > 0 && srcX >= 0 && srcY >= 0)
+            graphics_.DrawImage(&image, Gdiplus::Rect(static_cast<INT>(dest.left), static_cast<INT>(dest.top), w, h),
+                                srcX, srcY, w, h, Gdiplus::UnitPixel);
+        graphics_.Restore(before);
+        return;
+    }
     Gdiplus::ImageAttributes attributes;
     // Edge pixels are repeated rather than blended with transparency when
     // the picture is scaled.
@@ -408,6 +426,48 @@ void GdiplusDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& dest, CP
     const Gdiplus::RectF target(real(dest.left - offset.x), real(dest.top - offset.y), real(width), real(height));
     graphics_.DrawImage(&image, target, 0, 0, real(width), real(height), Gdiplus::UnitPixel, &attributes);
     graphics_.Restore(before);
+}
+
+namespace {
+// A 32-bit bitmap drawn on through GDI+; getBitmap ends the drawing and
+// hands the pixels over.
+class GdiplusOffscreenContext final : public COffscreenContext {
+public:
+    GdiplusOffscreenContext(std::shared_ptr<GdiplusSession> session, std::unique_ptr<Gdiplus::Bitmap> bitmap)
+    : session_(std::move(session)), bitmap_(std::move(bitmap)), graphics_(std::make_unique<Gdiplus::Graphics>(bitmap_.get())),
+      context_(std::make_unique<GdiplusDrawContext>(*graphics_)) {}
+    ~GdiplusOffscreenContext() override {
+        context_.reset();
+        graphics_.reset();
+    }
+    CDrawContext& getDrawContext() override { return *context_; }
+    CBitmapRef getBitmap() override {
+        if (!bitmap_)
+            return nullptr;
+        graphics_->Flush(Gdiplus::FlushIntentionSync);
+        context_.reset();
+        graphics_.reset();
+        return std::make_shared<CBitmap>(std::make_shared<GdiplusBitmap>(session_, std::move(bitmap_)));
+    }
+
+private:
+    std::shared_ptr<GdiplusSession> session_;
+    std::unique_ptr<Gdiplus::Bitmap> bitmap_;
+    std::unique_ptr<Gdiplus::Graphics> graphics_;
+    std::unique_ptr<GdiplusDrawContext> context_;
+};
+} // namespace
+
+std::unique_ptr<COffscreenContext> GdiplusDrawContext::createOffscreenContext(int width, int height) {
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide * 2 || height > kMaxBitmapSide * 2)
+        return nullptr;
+    auto session = GdiplusSession::acquire();
+    if (!session)
+        return nullptr;
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppPARGB);
+    if (bitmap->GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    return std::make_unique<GdiplusOffscreenContext>(std::move(session), std::move(bitmap));
 }
 
 GdiplusBitmap::GdiplusBitmap(std::shared_ptr<GdiplusSession> session, std::unique_ptr<Gdiplus::Bitmap> bitmap)

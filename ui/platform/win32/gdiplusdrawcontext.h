@@ -48,6 +48,7 @@ public:
     void drawString(const std::string& text, const CRect& rect, CHoriTxtAlign align) override;
     CCoord getStringWidth(const std::string& text) override;
     void drawBitmap(const CBitmap& bitmap, const CRect& dest, CPoint offset, double alpha) override;
+    std::unique_ptr<COffscreenContext> createOffscreenContext(int width, int height) override;
 
 private:
     struct State {

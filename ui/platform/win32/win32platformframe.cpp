@@ -1,14 +1,24 @@
 // The Windows back end of the platform frame: a child window of the host's
 // HWND, served by the host's own message loop. A window timer ticks the
-// editor every kPlatformTimerIntervalMs; what it dirtied is invalidated and
-// painted at the latest by the next tick.
+// editor every kPlatformTimerIntervalMs while it has something to do (a
+// repaint pending, views running timers, and half a second after the last
+// repaint); what a tick dirtied is painted at once. An idle editor's timer
+// is off.
 //
 // Painting goes into a DIB section the size of the window (drawn on with
-// GDI+) and is copied to the window, so partial repaints never flicker.
+// GDI+), one dirty rectangle at a time, and only those rectangles are
+// copied to the window, so partial repaints never flicker.
+//
+// Keys: the window takes the keyboard focus only while a text field is
+// open (and gives it back to the window that had it when the field
+// closes); its key messages then go to the editor. Otherwise the host
+// keeps the focus and hands keys over through IPlugView.
 #include "../iplatformframe.h"
 
 #include "gdiplusdrawcontext.h"
 #include "gdiplusheaders.h"
+
+#include "../../lib/cdirtyregion.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
@@ -64,6 +74,45 @@ uint32_t heldButtonsOf(WPARAM keys) {
 
 CPoint pointOf(LPARAM lParam) { return CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); }
 
+unsigned char keyModifiers() {
+    unsigned char modifiers = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        modifiers |= MODIFIER_SHIFT;
+    if (GetKeyState(VK_CONTROL) < 0)
+        modifiers |= MODIFIER_COMMAND;
+    if (GetKeyState(VK_MENU) < 0)
+        modifiers |= MODIFIER_ALTERNATE;
+    return modifiers;
+}
+
+// The keys that type nothing; the others arrive as WM_CHAR.
+unsigned char virtualKeyOf(WPARAM key) {
+    switch (key) {
+    case VK_BACK: return VKEY_BACK;
+    case VK_TAB: return VKEY_TAB;
+    case VK_CLEAR: return VKEY_CLEAR;
+    case VK_RETURN: return VKEY_RETURN;
+    case VK_PAUSE: return VKEY_PAUSE;
+    case VK_ESCAPE: return VKEY_ESCAPE;
+    case VK_SPACE: return VKEY_SPACE;
+    case VK_PRIOR: return VKEY_PAGEUP;
+    case VK_NEXT: return VKEY_PAGEDOWN;
+    case VK_END: return VKEY_END;
+    case VK_HOME: return VKEY_HOME;
+    case VK_LEFT: return VKEY_LEFT;
+    case VK_UP: return VKEY_UP;
+    case VK_RIGHT: return VKEY_RIGHT;
+    case VK_DOWN: return VKEY_DOWN;
+    case VK_SELECT: return VKEY_SELECT;
+    case VK_PRINT: return VKEY_PRINT;
+    case VK_SNAPSHOT: return VKEY_SNAPSHOT;
+    case VK_INSERT: return VKEY_INSERT;
+    case VK_DELETE: return VKEY_DELETE;
+    case VK_HELP: return VKEY_HELP;
+    default: return 0;
+    }
+}
+
 class Win32PlatformFrame;
 
 // The window class is ours while any frame exists; it is named after this
@@ -89,12 +138,22 @@ public:
 
     void invalidRect(const CRect& rect) override;
     void setSize(const CRect& size) override;
+    void setTimerNeeded(bool needed) override;
+    void setKeyboardFocus(bool focus) override;
 
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+    // After the last repaint the timer runs on this many ticks (about half a
+    // second): a steady rhythm while meters move, nothing once they rest.
+    static constexpr int kLingerTicks = 30;
+
 private:
     void onPaint();
-    void paintIntoBuffer(const CRect& area);
+    void paintIntoBuffer(std::vector<CRect> areas);
+    void updateTimer();
+    bool onKeyDown(WPARAM key);
+    bool onKeyUp(WPARAM key);
+    bool onChar(WPARAM unit);
     void onButtonDown(uint32_t button, WPARAM wParam, LPARAM lParam, bool doubleClick);
     void onButtonUp(uint32_t button, WPARAM wParam, LPARAM lParam);
     void onMouseMove(WPARAM wParam, LPARAM lParam);
@@ -110,6 +169,8 @@ private:
     bool classAcquired_ {false};
     HWND window_ {nullptr};
     bool timerRunning_ {false};
+    bool timerNeeded_ {false};
+    int lingerTicks_ {0};
     int width_ {1};
     int height_ {1};
 
@@ -120,7 +181,12 @@ private:
     std::unique_ptr<Gdiplus::Bitmap> bufferImage_;
     int bufferWidth_ {0};
     int bufferHeight_ {0};
-    CRect dirty_;
+    CDirtyRegion dirty_;
+
+    bool holdsFocus_ {false};
+    bool givingFocusBack_ {false};
+    HWND previousFocus_ {nullptr};
+    wchar_t highSurrogate_ {0};
 
     bool dragging_ {false};
     uint32_t dragButton_ {0};
@@ -176,12 +242,9 @@ bool Win32PlatformFrame::open(HWND parent, const CRect& size) {
                               width_, height_, parent, nullptr, thisModule(), this);
     if (!window_)
         return false;
-    timerRunning_ = SetTimer(window_, kTimerId, kPlatformTimerIntervalMs, nullptr) != 0;
-    if (!timerRunning_)
-        return false;
     // The first picture goes in now, before the host turns its loop (and
     // whether or not the host's window is visible yet).
-    paintIntoBuffer(wholeWindow());
+    paintIntoBuffer({wholeWindow()});
     if (!bufferImage_)
         return false;
     InvalidateRect(window_, nullptr, FALSE);
@@ -192,6 +255,8 @@ bool Win32PlatformFrame::open(HWND parent, const CRect& size) {
 Win32PlatformFrame::~Win32PlatformFrame() {
     *alive_ = false;
     if (window_) {
+        if (holdsFocus_)
+            setKeyboardFocus(false);
         dragging_ = false;
         if (GetCapture() == window_)
             ReleaseCapture();
@@ -211,11 +276,30 @@ void Win32PlatformFrame::invalidRect(const CRect& rect) {
     r.bound(wholeWindow());
     if (r.isEmpty())
         return;
-    dirty_.unite(r);
+    dirty_.add(r);
+    lingerTicks_ = kLingerTicks;
     if (window_) {
         const RECT area {static_cast<LONG>(r.left), static_cast<LONG>(r.top), static_cast<LONG>(r.right),
                          static_cast<LONG>(r.bottom)};
         InvalidateRect(window_, &area, FALSE);
+    }
+    updateTimer();
+}
+
+void Win32PlatformFrame::setTimerNeeded(bool needed) {
+    timerNeeded_ = needed;
+    updateTimer();
+}
+
+void Win32PlatformFrame::updateTimer() {
+    if (!window_)
+        return;
+    const bool wanted = timerNeeded_ || lingerTicks_ > 0 || !dirty_.isEmpty();
+    if (wanted && !timerRunning_)
+        timerRunning_ = SetTimer(window_, kTimerId, kPlatformTimerIntervalMs, nullptr) != 0;
+    else if (!wanted && timerRunning_) {
+        KillTimer(window_, kTimerId);
+        timerRunning_ = false;
     }
 }
 
@@ -227,7 +311,8 @@ void Win32PlatformFrame::setSize(const CRect& size) {
     width_ = width;
     height_ = height;
     releaseBackBuffer();
-    dirty_ = wholeWindow();
+    dirty_.clear();
+    dirty_.add(wholeWindow());
     if (window_) {
         SetWindowPos(window_, nullptr, 0, 0, width_, height_, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
         InvalidateRect(window_, nullptr, FALSE);
@@ -243,7 +328,7 @@ LRESULT Win32PlatformFrame::handleMessage(HWND window, UINT message, WPARAM wPar
         return 0;
     case WM_PRINTCLIENT: {
         // PrintWindow and friends: the whole picture, from the buffer.
-        paintIntoBuffer(wholeWindow());
+        paintIntoBuffer({wholeWindow()});
         if (bufferDC_)
             BitBlt(reinterpret_cast<HDC>(wParam), 0, 0, width_, height_, bufferDC_, 0, 0, SRCCOPY);
         return 0;
@@ -284,6 +369,34 @@ LRESULT Win32PlatformFrame::handleMessage(HWND window, UINT message, WPARAM wPar
         if (onWheel(wParam, lParam))
             return 0;
         break; // DefWindowProc hands it on to the host's window
+    case WM_KEYDOWN:
+        if (onKeyDown(wParam))
+            return 0;
+        break;
+    case WM_KEYUP:
+        if (onKeyUp(wParam))
+            return 0;
+        break;
+    case WM_CHAR:
+        if (onChar(wParam))
+            return 0;
+        break;
+    case WM_GETDLGCODE:
+        // In a dialog host, the open text field wants Enter, Escape and Tab.
+        if (holdsFocus_)
+            return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+        break;
+    case WM_KILLFOCUS:
+        if (holdsFocus_ && !givingFocusBack_) {
+            // The user went elsewhere: nothing to give back.
+            holdsFocus_ = false;
+            previousFocus_ = nullptr;
+            const std::shared_ptr<bool> alive = alive_;
+            callback_.platformOnKeyboardFocusLost();
+            if (!*alive)
+                return 0;
+        }
+        break;
     case WM_CAPTURECHANGED:
         // Another window took the mouse in the middle of a drag.
         if (dragging_ && reinterpret_cast<HWND>(lParam) != window_)
@@ -304,7 +417,8 @@ LRESULT Win32PlatformFrame::handleMessage(HWND window, UINT message, WPARAM wPar
             width_ = width;
             height_ = height;
             releaseBackBuffer();
-            dirty_ = wholeWindow();
+            dirty_.clear();
+            dirty_.add(wholeWindow());
             InvalidateRect(window_, nullptr, FALSE);
         }
         return 0;
@@ -317,6 +431,7 @@ LRESULT Win32PlatformFrame::handleMessage(HWND window, UINT message, WPARAM wPar
         window_ = nullptr;
         timerRunning_ = false;
         dragging_ = false;
+        holdsFocus_ = false;
         return result;
     }
     default:
@@ -326,40 +441,65 @@ LRESULT Win32PlatformFrame::handleMessage(HWND window, UINT message, WPARAM wPar
 }
 
 void Win32PlatformFrame::onPaint() {
+    // The parts of the window to show: what the system asks for (an
+    // uncovered area, or what we invalidated), rectangle by rectangle.
+    std::vector<CRect> shown;
+    if (HRGN region = CreateRectRgn(0, 0, 0, 0)) {
+        if (GetUpdateRgn(window_, region, FALSE) > NULLREGION) {
+            const DWORD size = GetRegionData(region, 0, nullptr);
+            std::vector<char> data(size);
+            auto* header = reinterpret_cast<RGNDATA*>(data.data());
+            if (size && GetRegionData(region, size, header) == size) {
+                const auto* rects = reinterpret_cast<const RECT*>(header->Buffer);
+                for (DWORD i = 0; i < header->rdh.nCount; ++i)
+                    shown.emplace_back(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
+            }
+        }
+        DeleteObject(region);
+    }
     PAINTSTRUCT paint {};
     HDC dc = BeginPaint(window_, &paint);
     if (!dc)
         return;
-    CRect area(paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom);
-    area.unite(dirty_);
-    paintIntoBuffer(area);
-    area.bound(wholeWindow());
-    if (bufferDC_ && !area.isEmpty())
-        BitBlt(dc, static_cast<int>(area.left), static_cast<int>(area.top), static_cast<int>(area.getWidth()),
-               static_cast<int>(area.getHeight()), bufferDC_, static_cast<int>(area.left),
-               static_cast<int>(area.top), SRCCOPY);
+    if (shown.empty())
+        shown.emplace_back(paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom);
+    // What changed is drawn into the buffer; the rest of it is current.
+    paintIntoBuffer(dirty_.take());
+    for (CRect area : shown) {
+        area.bound(wholeWindow());
+        if (bufferDC_ && !area.isEmpty())
+            BitBlt(dc, static_cast<int>(area.left), static_cast<int>(area.top), static_cast<int>(area.getWidth()),
+                   static_cast<int>(area.getHeight()), bufferDC_, static_cast<int>(area.left),
+                   static_cast<int>(area.top), SRCCOPY);
+    }
     EndPaint(window_, &paint);
 }
 
-void Win32PlatformFrame::paintIntoBuffer(const CRect& requested) {
+void Win32PlatformFrame::paintIntoBuffer(std::vector<CRect> areas) {
     const bool fresh = bufferImage_ == nullptr || bufferWidth_ != width_ || bufferHeight_ != height_;
     if (!ensureBackBuffer())
         return;
-    CRect area = fresh ? wholeWindow() : requested;
-    area.unite(dirty_);
-    dirty_ = CRect();
-    area.bound(wholeWindow());
-    if (area.isEmpty())
+    if (fresh)
+        areas.assign(1, wholeWindow());
+    for (const CRect& more : dirty_.take())
+        areas.push_back(more);
+    if (areas.empty())
         return;
     Gdiplus::Graphics graphics(bufferImage_.get());
-    const Gdiplus::Rect clip(static_cast<INT>(area.left), static_cast<INT>(area.top),
-                             static_cast<INT>(area.getWidth()), static_cast<INT>(area.getHeight()));
-    graphics.SetClip(clip);
-    // Views may leave pixels transparent; start from opaque black so
-    // repaints never blend with the previous picture.
-    graphics.Clear(Gdiplus::Color(255, 0, 0, 0));
-    GdiplusDrawContext context(graphics);
-    callback_.platformDrawRect(context, area);
+    for (CRect area : areas) {
+        area.bound(wholeWindow());
+        if (area.isEmpty())
+            continue;
+        const Gdiplus::Rect clip(static_cast<INT>(area.left), static_cast<INT>(area.top),
+                                 static_cast<INT>(area.getWidth()), static_cast<INT>(area.getHeight()));
+        graphics.SetClip(clip);
+        // Views may leave pixels transparent; start from opaque black so
+        // repaints never blend with the previous picture.
+        graphics.Clear(Gdiplus::Color(255, 0, 0, 0));
+        GdiplusDrawContext context(graphics);
+        callback_.platformDrawRect(context, area);
+        graphics.ResetTransform();
+    }
     graphics.Flush(Gdiplus::FlushIntentionSync);
 }
 
@@ -413,10 +553,98 @@ void Win32PlatformFrame::releaseBackBuffer() {
 void Win32PlatformFrame::onTimer() {
     const std::shared_ptr<bool> alive = alive_;
     callback_.platformOnTimer();
+    if (!*alive || !window_)
+        return;
     // What the tick dirtied is painted now rather than whenever the queue
     // runs dry.
-    if (*alive && window_ && !dirty_.isEmpty())
+    if (!dirty_.isEmpty())
         UpdateWindow(window_);
+    if (!*alive)
+        return;
+    if (lingerTicks_ > 0)
+        --lingerTicks_;
+    updateTimer();
+}
+
+void Win32PlatformFrame::setKeyboardFocus(bool focus) {
+    if (!window_ || focus == holdsFocus_)
+        return;
+    if (focus) {
+        holdsFocus_ = true;
+        const HWND previous = SetFocus(window_);
+        previousFocus_ = previous != window_ ? previous : nullptr;
+        return;
+    }
+    holdsFocus_ = false;
+    if (GetFocus() == window_) {
+        // Back to the window that had the focus; the host's window when that
+        // one has gone meanwhile.
+        givingFocusBack_ = true;
+        SetFocus(previousFocus_ && IsWindow(previousFocus_) ? previousFocus_ : GetParent(window_));
+        givingFocusBack_ = false;
+    }
+    previousFocus_ = nullptr;
+}
+
+bool Win32PlatformFrame::onKeyDown(WPARAM key) {
+    if (!holdsFocus_)
+        return false;
+    VstKeyCode code;
+    code.virt = virtualKeyOf(key);
+    if (!code.virt) {
+        // Ctrl with a letter types nothing (WM_CHAR brings a control
+        // character): the letter goes as a shortcut.
+        if (GetKeyState(VK_CONTROL) < 0 && key >= 'A' && key <= 'Z') {
+            code.character = static_cast<int32_t>(key - 'A' + 'a');
+            code.modifier = keyModifiers();
+            return callback_.platformOnKeyDown(code);
+        }
+        return false; // a character: WM_CHAR brings it
+    }
+    if (code.virt == VKEY_SPACE)
+        code.character = ' ';
+    code.modifier = keyModifiers();
+    return callback_.platformOnKeyDown(code);
+}
+
+bool Win32PlatformFrame::onKeyUp(WPARAM key) {
+    if (!holdsFocus_)
+        return false;
+    VstKeyCode code;
+    code.virt = virtualKeyOf(key);
+    if (!code.virt)
+        return false;
+    if (code.virt == VKEY_SPACE)
+        code.character = ' ';
+    code.modifier = keyModifiers();
+    return callback_.platformOnKeyUp(code);
+}
+
+bool Win32PlatformFrame::onChar(WPARAM unit) {
+    if (!holdsFocus_)
+        return false;
+    const auto c = static_cast<wchar_t>(unit);
+    // Control characters and space came as WM_KEYDOWN already.
+    if (c <= 0x20 || c == 0x7F)
+        return c == ' ' || c < 0x20;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+        highSurrogate_ = c;
+        return true;
+    }
+    VstKeyCode code;
+    code.modifier = keyModifiers();
+    if (c >= 0xDC00 && c <= 0xDFFF) {
+        if (!highSurrogate_)
+            return true;
+        code.character = 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (c - 0xDC00);
+        highSurrogate_ = 0;
+    } else {
+        code.character = c;
+    }
+    // Ctrl with a letter arrives as a control character (handled above);
+    // what is left here types text.
+    code.modifier &= static_cast<unsigned char>(~MODIFIER_COMMAND);
+    return callback_.platformOnKeyDown(code);
 }
 
 void Win32PlatformFrame::onButtonDown(uint32_t button, WPARAM wParam, LPARAM lParam, bool doubleClick) {
