@@ -1,17 +1,31 @@
 #pragma once
-// The 5 ms delay line: one ring buffer per channel, written before it is read
-// so that with D = N - 1 the read slot is the oldest one.
+// The 5 ms delay line. The design's ring buffer of N slots, written before it
+// is read so that with D = N - 1 the read slot is the oldest one, is kept as a
+// straight buffer per channel instead: sample i of a piece is written at
+// writeIndex + i and read back from writeIndex + i - D, so whole vectors are
+// written and read without a test for the wrap-around. The D samples before
+// writeIndex are the ring's contents, oldest first; when a piece would run
+// past the end, those D samples move to the front (one straight copy per
+// channel, at most once every `room` samples).
 
 #include <cstdint>
 
 namespace qz {
 
 struct DelayLine {
-    int32_t length = 221;  // N slots
+    int32_t length = 221;  // N slots of the ring
     int32_t delay = 220;   // D = N - 1, the latency
-    int32_t writeIndex = 0;
-    double* left = nullptr;  // N slots each, owned by the engine's memory
+    int32_t room = 0;      // samples that fit after the history before a move
+    int32_t writeIndex = 0; // in [delay, delay + room]
+    double* left = nullptr;  // delay + room + kDelaySlack samples each
     double* right = nullptr;
+
+    // Samples past the room that a vector loop may write (and never reads
+    // before writing them again).
+    static constexpr int32_t kDelaySlack = 8;
+
+    // Makes room for a piece of n <= room samples.
+    void prepare(int32_t n);
 };
 
 // Slots for a sample rate: lookAheadMs rounded to whole samples, halves up,
