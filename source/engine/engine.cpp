@@ -53,6 +53,7 @@ double Engine::sampleRate() const { return s->sampleRate; }
 
 bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     s->ready = false;
+    s->envelopeScratch = nullptr;
     s->memory.reset();
     s->delay.left = s->delay.right = nullptr;
 
@@ -63,8 +64,9 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     const int32_t room = delayRoom(delay);
     const size_t channel = static_cast<size_t>(delay) + static_cast<size_t>(room) + DelayLine::kDelaySlack;
     const size_t tables = 4 * (static_cast<size_t>(kMaxPieceSamples) + 1);
+    const size_t scratch = static_cast<size_t>(kMaxPieceSamples) + 8;
     try {
-        s->memory.reset(new double[2 * channel + tables]()); // zeroed: the delay line starts silent
+        s->memory.reset(new double[2 * channel + tables + scratch]()); // zeroed: the delay line starts silent
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -86,6 +88,8 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     s->meterFastCoef = makeOnePole(EngineTimes::kMeterFastMs, s->sampleRate);
     s->meterSlowCoef = makeOnePole(EngineTimes::kMeterSlowMs, s->sampleRate);
     s->meterTables = makeMeterTables(p, s->meterFastCoef, s->meterSlowCoef, kMaxPieceSamples);
+    p += tables;
+    s->envelopeScratch = p;
     s->smoothingCoef = makeOnePole(EngineTimes::kSmoothingMs, s->sampleRate);
     s->smoothingPowers = PolePowers8::of(s->smoothingCoef.pole);
 
@@ -97,6 +101,7 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
 
 void Engine::deactivate() {
     s->ready = false;
+    s->envelopeScratch = nullptr;
     s->memory.reset();
     s->delay.left = s->delay.right = nullptr;
     s->meters = MeterValues{};

@@ -94,7 +94,8 @@ struct EngineState {
     EngineCodePath preferredPath = EngineCodePath::Avx512; // the fastest the CPU runs, unless chosen
     EngineCodePath path = EngineCodePath::Reference;
     BlockLoops loops;
-    std::unique_ptr<double[]> memory; // delay line and meter tables, one allocation
+    double* envelopeScratch = nullptr; // a piece's envelope, for the vector loops
+    std::unique_ptr<double[]> memory; // delay line, meter tables and scratch, one allocation
     bool ready = false;
 };
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace qz::test {
 namespace {
 
@@ -82,6 +84,36 @@ INSTANTIATE_TEST_SUITE_P(
         // threshold -40 dB, ratio 20
         CurvePoint{true, -40.0, 20.0, -50.0, 2.96, 0.005, false},
         CurvePoint{true, -40.0, 20.0, -30.0, -6.63, 0.005, true}));
+
+// The vector paths' log and exp against the plain pow over the whole range
+// of envelopes, thresholds, ratios and both knees.
+TEST(GainCurve, EveryPathAgreesWithPowAcrossTheRange) {
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<double> envelopeDb(-80.0, 30.0), thresholdDb(-40.0, 0.0), ratio(0.8, 20.0);
+    for (int round = 0; round < 200; ++round) {
+        const bool soft = round % 2 == 1;
+        const double t = thresholdDb(gen);
+        GainCurve curve;
+        prepareGainCurve(curve, t, 1.0 / ratio(gen), soft ? 1 : 0);
+        const double theta = std::pow(10.0, t * 0.05);
+        double envelopes[8], want[8];
+        for (int i = 0; i < 8; ++i) {
+            envelopes[i] = std::pow(10.0, envelopeDb(gen) * 0.05);
+            want[i] = referenceGain(envelopes[i], theta, 1.0 / theta, curve, soft);
+        }
+        for (EngineCodePath path : kPaths) {
+            if (!Engine::codePathAvailable(path))
+                continue;
+            for (bool settled : {false, true}) {
+                double got[8];
+                gainsOf(path, curve, soft, settled, theta, envelopes, got, 8);
+                for (int i = 0; i < 8; ++i)
+                    ASSERT_NEAR(got[i], want[i], 1e-13 * want[i])
+                        << Engine::codePathName(path) << " settled " << settled << " envelope " << envelopes[i];
+            }
+        }
+    }
+}
 
 TEST(GainCurve, SoftKneeExponentAtMinusThirtyDb) {
     GainCurve curve;
