@@ -13,10 +13,10 @@ namespace {
 // 5 ms at about 200 MHz: beyond any real sample rate, still a sane size.
 constexpr int32_t kMaxDelaySlots = 1 << 20;
 
-// The delay line moves its history to the front once every `room` samples:
-// with room at least four times the delay that copy costs at most a quarter
-// of a sample per sample.
-int32_t delayRoom(int32_t delay) { return std::max(kMaxPieceSamples, 4 * delay); }
+// The delay line moves its history to the front once every `room` samples
+// or so: with room at least four times the delay and four pieces, that copy
+// costs at most a quarter of a sample per sample.
+int32_t delayRoom(int32_t delay) { return 4 * std::max(kMaxPieceSamples, delay); }
 
 // The fastest of the wanted path and those below it that the CPU runs.
 EngineCodePath usablePath(EngineCodePath wanted) {

@@ -32,18 +32,17 @@ struct MeterRun {
     double peak = 0.0;
     double fast = 0.0; // the smoothers at the start of the run
     double slow = 0.0;
-    int32_t length = 0; // samples in the run so far
 
-    // Advances the smoothers over the run and starts a new one. Returns
-    // whether either went above 1 on a sample of the run.
-    bool close(const MeterTables& t) {
-        if (length == 0)
+    // Advances the smoothers over a run of `length` samples under `peak`
+    // (at most the tables' maxRun). Returns whether either went above 1 on
+    // a sample of the run.
+    bool close(const MeterTables& t, int32_t length) {
+        if (length <= 0)
             return false;
         const double fast1 = t.fast.pole * fast + t.fast.gain * peak;
         const double slow1 = t.slow.pole * slow + t.slow.gain * peak;
         fast = t.fastPower[length] * fast + t.fast.gain * peak * t.fastSum[length];
         slow = t.slowPower[length] * slow + t.slow.gain * peak * t.slowSum[length];
-        length = 0;
         return fast1 > 1.0 || slow1 > 1.0 || fast > 1.0 || slow > 1.0;
     }
 };

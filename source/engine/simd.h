@@ -42,12 +42,9 @@ struct SimdCommon {
     using VF = typename VectorTypes<W>::VF;
     using VU = typename VectorTypes<W>::VU;
 
-    static QZ_SIMD_INLINE V broadcast(double x) {
-        V v;
-        for (int i = 0; i < W; ++i)
-            v[i] = x;
-        return v;
-    }
+    // x on every lane (x - 0 is x, also for -0 and not-a-number; GCC makes
+    // it one broadcast).
+    static QZ_SIMD_INLINE V broadcast(double x) { return x - V{}; }
     static QZ_SIMD_INLINE V load(const double* p) {
         V v;
         std::memcpy(&v, p, sizeof v);
