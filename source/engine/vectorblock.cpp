@@ -5,11 +5,12 @@
 #include "enginestate.h"
 #include "gainconstants.h"
 #include "gainpaths.h"
-#include "simd.h"
-#include "vectormath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
 #include <immintrin.h>
 
@@ -17,7 +18,9 @@ namespace qz {
 
 namespace sse2 {
 #define QZ_VECTOR_WIDTH 2
+#define QZ_VECTOR_NAMESPACE sse2
 #include "vectorloop.inc"
+#undef QZ_VECTOR_NAMESPACE
 #undef QZ_VECTOR_WIDTH
 } // namespace sse2
 
@@ -25,7 +28,9 @@ namespace sse2 {
 #pragma GCC target("avx2,fma")
 namespace avx2 {
 #define QZ_VECTOR_WIDTH 4
+#define QZ_VECTOR_NAMESPACE avx2
 #include "vectorloop.inc"
+#undef QZ_VECTOR_NAMESPACE
 #undef QZ_VECTOR_WIDTH
 } // namespace avx2
 #pragma GCC pop_options
@@ -38,7 +43,9 @@ namespace avx2 {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 namespace avx512 {
 #define QZ_VECTOR_WIDTH 8
+#define QZ_VECTOR_NAMESPACE avx512
 #include "vectorloop.inc"
+#undef QZ_VECTOR_NAMESPACE
 #undef QZ_VECTOR_WIDTH
 } // namespace avx512
 #pragma GCC diagnostic pop
