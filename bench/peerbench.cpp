@@ -10,6 +10,7 @@
 //
 //   taskset -c 1 build/bench/qz-peer-bench [--block 256] [--rounds 15] [--seconds 60]
 //       [--vst3 LABEL=BUNDLE]... [--lv2 'LABEL=URI symbol=value ...']... [--only-ours] [--automate]
+//       [--filter TEXT]
 //
 // --vst3 adds another build of this plug-in (for example the tree before a
 // change), driven with our settings; --lv2 adds any LV2 plug-in by URI with
@@ -45,6 +46,7 @@ struct Options {
     double seconds = 60.0;
     bool onlyOurs = false;
     bool automate = false;
+    std::string filter; // only rows whose label contains it (and the baselines)
     std::vector<std::pair<std::string, std::string>> vst3;
     std::vector<std::string> lv2;
 };
@@ -157,6 +159,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.onlyOurs = true;
         else if (a == "--automate")
             o.automate = true;
+        else if (a == "--filter")
+            o.filter = value();
         else if (a == "--vst3") {
             const std::string v = value();
             const auto eq = v.find('=');
@@ -297,6 +301,13 @@ int main(int argc, char** argv) {
     if (!options.lv2.empty())
         std::fprintf(stderr, "built without lilv (scripts/setup-bench.sh): --lv2 rows left out\n");
 #endif
+
+    if (!options.filter.empty())
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [&](const Row& r) {
+                                      return !r.baseline && r.label.find(options.filter) == std::string::npos;
+                                  }),
+                   rows.end());
 
     const size_t frames = signal.frames();
     const auto pass = [&](Row& row) {
