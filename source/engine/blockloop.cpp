@@ -9,10 +9,23 @@
 namespace qz {
 namespace {
 
+// x - x is 0 for every finite x and not a number otherwise: one test for
+// many values.
+template <typename... T>
+bool allFinite(T... x) {
+    return ((x - x) + ...) == 0.0;
+}
+
 // A non-finite input sample (or one whose square overflows) poisons every
 // recurrence it reaches. Restart those as activation would; the delay line
 // keeps its contents and lets any bad sample leave within 5 ms.
 void recoverFromNonFinite(EngineState& s) {
+    const Detector& d = s.detector;
+    const PeakMeter& i = s.inputMeter;
+    const PeakMeter& o = s.outputMeter;
+    if (allFinite(d.meanSquare, d.detectorLevel, d.previousDetectorLevel, d.envelope, s.smoothedThreshold,
+                  s.smoothedOutputGain, i.peak, i.fast, i.slow, o.peak, o.fast, o.slow))
+        return;
     if (!s.detector.isFinite() || !std::isfinite(s.smoothedThreshold) || !std::isfinite(s.smoothedOutputGain)) {
         s.detector.reset();
         s.aboveNow = false;
@@ -35,10 +48,6 @@ void runLoop(EngineState& s, const Sample* const* in, Sample* const* out, int32_
 
 } // namespace
 
-bool smootherSettled(const OnePole& c, double value, double target) {
-    return value == target || c.gain * target + c.pole * value == value;
-}
-
 template <typename Sample>
 void processEngineBlock(EngineState& s, const Sample* const* in, Sample* const* out, int32_t numSamples) {
     s.meters = MeterValues{};
@@ -48,11 +57,10 @@ void processEngineBlock(EngineState& s, const Sample* const* in, Sample* const* 
             out[0][i] = out[1][i] = Sample(0);
         return;
     }
+    // The loop leaves the over flags and the meter values in s.meters.
     runLoop(s, in, out, numSamples);
     s.aboveNow = isAboveThreshold(s.detector.envelope, s.smoothedThreshold, s.settings.thresholdLinear,
                                   s.settings.curve, s.settings.kneeMode == 1);
-    s.meters.vuIn = meterValue(s.inputMeter.level());
-    s.meters.vuOut = meterValue(s.outputMeter.level());
     s.meters.above = s.aboveNow;
     recoverFromNonFinite(s);
 }

@@ -109,7 +109,7 @@ template <typename Sample>
 void processEngineBlock(EngineState& s, const Sample* const* in, Sample* const* out, int32_t numSamples);
 
 // The paths (referenceblock.cpp, vectorblock.cpp). Each processes the whole
-// block and leaves the over flags it saw in s.meters.
+// block and leaves the over flags it saw and the meter values in s.meters.
 BlockLoops referenceBlockLoops();
 // The vector loops for a path; empty for Reference or a path the CPU lacks.
 BlockLoops vectorBlockLoops(EngineCodePath path);

@@ -80,10 +80,17 @@ void referenceBlock(EngineState& s, const Sample* const* in, Sample* const* out,
     s.holdCounter = hold;
     s.meters.overIn = overIn;
     s.meters.overOut = overOut;
+    s.meters.vuIn = meterValue(inputMeter.level());
+    s.meters.vuOut = meterValue(outputMeter.level());
 }
 
 } // namespace
 
 BlockLoops referenceBlockLoops() { return {referenceBlock<float>, referenceBlock<double>}; }
+
+// In this file, compiled without fused multiply-add, like the plain loop.
+bool smootherSettled(const OnePole& c, double value, double target) {
+    return value == target || c.gain * target + c.pole * value == value;
+}
 
 } // namespace qz

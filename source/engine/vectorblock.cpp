@@ -41,6 +41,7 @@ namespace avx2 {
 // own AVX-512 intrinsics.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 namespace avx512 {
 #define QZ_VECTOR_WIDTH 8
 #define QZ_VECTOR_NAMESPACE avx512

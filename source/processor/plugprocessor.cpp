@@ -106,10 +106,10 @@ bool PlugProcessor::adoptPostedState() {
     return true;
 }
 
-bool PlugProcessor::storeParameterChanges(IParameterChanges* changes) {
+bool PlugProcessor::storeParameterChanges(IParameterChanges* changes, bool& stored) {
+    stored = false;
     if (!changes)
         return false;
-    bool stored = false;
     const int32 count = changes->getParameterCount();
     for (int32 i = 0; i < count; ++i) {
         IParamValueQueue* queue = changes->getParameterData(i);
@@ -123,15 +123,21 @@ bool PlugProcessor::storeParameterChanges(IParameterChanges* changes) {
             values.store(queue->getParameterId(), value);
             stored = true;
         }
-        engine.applyParameters(values, false);
     }
-    return stored;
+    return count > 0;
 }
 
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
-    bool changed = adoptPostedState();
-    changed = storeParameterChanges(data.inputParameterChanges) || changed;
-    if (changed)
+    // A state loaded by setState, then the block's queues on top of it, then
+    // one recomputation: every run derives everything from the whole record,
+    // so this is what a recomputation after each queue would leave, without
+    // its cost.
+    const bool taken = shared.takePosted(values);
+    bool stored = false;
+    const bool queues = storeParameterChanges(data.inputParameterChanges, stored);
+    if (taken || queues)
+        engine.applyParameters(values, false);
+    if (taken || stored)
         shared.publish(values);
 
     if (data.numInputs <= 0 || data.numOutputs <= 0 || !data.inputs || !data.outputs)

@@ -41,8 +41,9 @@ public:
 private:
     // Takes a record posted by setState, if any, and applies it.
     bool adoptPostedState();
-    // Stores the last point of every queue and recomputes once per queue.
-    bool storeParameterChanges(Steinberg::Vst::IParameterChanges* changes);
+    // Stores the last point of every queue. Returns whether the block had
+    // any queue (`stored`: whether any value was stored).
+    bool storeParameterChanges(Steinberg::Vst::IParameterChanges* changes, bool& stored);
     void processAudio(Steinberg::Vst::ProcessData& data);
 
     ParameterValues values;  // the audio thread's settings
