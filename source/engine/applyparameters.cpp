@@ -19,6 +19,8 @@ void Engine::applyParameters(const ParameterValues& values, bool prime) {
     AppliedValues& last = s->applied;
     const double rate = s->sampleRate;
     const bool all = !last.valid || last.sampleRate != rate;
+    if (all || !(last.values == v) || p.kneeMode != (values.softKnee == 1 ? 1 : 0))
+        ++s->settingsGeneration;
     const auto changed = [&](double ParameterValues::*field) { return all || last.values.*field != v.*field; };
 
     if (changed(&ParameterValues::attack)) {

@@ -21,16 +21,20 @@ bool allFinite(T... x) {
 // keeps its contents and lets any bad sample leave within 5 ms.
 void recoverFromNonFinite(EngineState& s) {
     const Detector& d = s.detector;
+    const VectorGrid& g = s.grid;
     const PeakMeter& i = s.inputMeter;
     const PeakMeter& o = s.outputMeter;
     if (allFinite(d.meanSquare, d.detectorLevel, d.previousDetectorLevel, d.envelope, s.smoothedThreshold,
-                  s.smoothedOutputGain, i.peak, i.fast, i.slow, o.peak, o.fast, o.slow))
+                  s.smoothedOutputGain, i.peak, i.fast, i.slow, o.peak, o.fast, o.slow, g.meanSquare, g.level,
+                  g.envelope, g.threshold, g.outputGain))
         return;
-    if (!s.detector.isFinite() || !std::isfinite(s.smoothedThreshold) || !std::isfinite(s.smoothedOutputGain)) {
+    if (!s.detector.isFinite() || !std::isfinite(s.smoothedThreshold) || !std::isfinite(s.smoothedOutputGain) ||
+        !allFinite(g.meanSquare, g.level, g.envelope, g.threshold, g.outputGain)) {
         s.detector.reset();
         s.aboveNow = false;
         s.smoothedThreshold = s.settings.thresholdLinear;
         s.smoothedOutputGain = s.settings.outputGainLinear;
+        resetGrid(s);
     }
     if (!s.inputMeter.isFinite())
         s.inputMeter = PeakMeter{};

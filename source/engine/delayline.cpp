@@ -6,12 +6,13 @@
 namespace qz {
 
 void DelayLine::prepare(int32_t n) {
-    if (writeIndex + n <= delay + room)
+    const int32_t kept = delay + kDelaySlack;
+    if (writeIndex + n <= kept + room)
         return;
-    const size_t bytes = sizeof(double) * static_cast<size_t>(delay);
-    std::memmove(left, left + writeIndex - delay, bytes);
-    std::memmove(right, right + writeIndex - delay, bytes);
-    writeIndex = delay;
+    const size_t bytes = sizeof(double) * static_cast<size_t>(kept);
+    std::memmove(left, left + writeIndex - kept, bytes);
+    std::memmove(right, right + writeIndex - kept, bytes);
+    writeIndex = kept;
 }
 
 int32_t delayLengthFor(double sampleRate, double lookAheadMs, int32_t maxSlots) {

@@ -4,9 +4,10 @@
 // straight buffer per channel instead: sample i of a piece is written at
 // writeIndex + i and read back from writeIndex + i - D, so whole vectors are
 // written and read without a test for the wrap-around. The D samples before
-// writeIndex are the ring's contents, oldest first; when a piece would run
-// past the end, those D samples move to the front (one straight copy per
-// channel, at most once every `room` samples).
+// writeIndex are the ring's contents, oldest first, and kDelaySlack more
+// before them (the vector loops read a step's earlier samples back); when a
+// piece would run past the end, those move to the front (one straight copy
+// per channel, at most once every `room` samples).
 
 #include <cstdint>
 
@@ -16,12 +17,12 @@ struct DelayLine {
     int32_t length = 221;  // N slots of the ring
     int32_t delay = 220;   // D = N - 1, the latency
     int32_t room = 0;      // samples that fit after the history before a move
-    int32_t writeIndex = 0; // in [delay, delay + room]
-    double* left = nullptr;  // delay + room + kDelaySlack samples each
+    int32_t writeIndex = 0; // in [delay + kDelaySlack, delay + kDelaySlack + room]
+    double* left = nullptr;  // delay + room + 2 kDelaySlack samples each
     double* right = nullptr;
 
-    // Samples past the room that a vector loop may write (and never reads
-    // before writing them again).
+    // History kept beyond the delay, and samples past the room that a vector
+    // loop may read (results it throws away).
     static constexpr int32_t kDelaySlack = 8;
 
     // Makes room for a piece of n <= room samples.

@@ -53,7 +53,7 @@ double Engine::sampleRate() const { return s->sampleRate; }
 
 bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     s->ready = false;
-    s->envelopeScratch = nullptr;
+    s->envelopeScratch = s->thresholdScratch = s->logThresholdScratch = s->gainScratch = nullptr;
     s->memory.reset();
     s->delay.left = s->delay.right = nullptr;
 
@@ -62,24 +62,25 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
         return false;
     const int32_t delay = slots - 1;
     const int32_t room = delayRoom(delay);
-    const size_t channel = static_cast<size_t>(delay) + static_cast<size_t>(room) + DelayLine::kDelaySlack;
+    const size_t channel = static_cast<size_t>(delay) + static_cast<size_t>(room) + 2 * DelayLine::kDelaySlack;
     const size_t tables = 4 * (static_cast<size_t>(kMaxPieceSamples) + 1);
     const size_t scratch = static_cast<size_t>(kMaxPieceSamples) + 8;
     try {
-        s->memory.reset(new double[2 * channel + tables + scratch]()); // zeroed: the delay line starts silent
+        s->memory.reset(new double[2 * channel + tables + 4 * scratch]()); // zeroed: the delay line starts silent
     } catch (const std::bad_alloc&) {
         return false;
     }
 
     s->aboveNow = false;
     s->detector.reset();
+    s->detectorInput = 0.0; // what the silent delay line gives first
     s->holdCounter = 0;
 
     double* p = s->memory.get();
     s->delay.length = slots;
     s->delay.delay = delay;
     s->delay.room = room;
-    s->delay.writeIndex = delay; // behind it, D samples of silence
+    s->delay.writeIndex = delay + DelayLine::kDelaySlack; // behind it, silence
     s->delay.left = p;
     s->delay.right = p + channel;
     p += 2 * channel;
@@ -90,10 +91,17 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     s->meterTables = makeMeterTables(p, s->meterFastCoef, s->meterSlowCoef, kMaxPieceSamples);
     p += tables;
     s->envelopeScratch = p;
+    s->thresholdScratch = p + scratch;
+    s->logThresholdScratch = p + 2 * scratch;
+    s->gainScratch = p + 3 * scratch;
     s->smoothingCoef = makeOnePole(EngineTimes::kSmoothingMs, s->sampleRate);
     s->smoothingPowers = PolePowers8::of(s->smoothingCoef.pole);
 
+    s->path = usablePath(s->preferredPath);
+    s->loops = loopsFor(s->path);
     applyParameters(values, true);
+    s->grid.lanes = 0;
+    resetGrid(*s);
     s->meters = MeterValues{};
     s->ready = true;
     return true;
@@ -101,7 +109,7 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
 
 void Engine::deactivate() {
     s->ready = false;
-    s->envelopeScratch = nullptr;
+    s->envelopeScratch = s->thresholdScratch = s->logThresholdScratch = s->gainScratch = nullptr;
     s->memory.reset();
     s->delay.left = s->delay.right = nullptr;
     s->meters = MeterValues{};
@@ -145,8 +153,12 @@ bool Engine::useCodePath(EngineCodePath path) {
     if (!cpuRuns(path))
         return false;
     s->preferredPath = path;
-    s->path = path;
-    s->loops = loopsFor(path);
+    // The loops keep different running state (the vector loops their grid):
+    // a running engine changes path at its next activation.
+    if (!s->ready) {
+        s->path = path;
+        s->loops = loopsFor(path);
+    }
     return true;
 }
 

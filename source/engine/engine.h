@@ -83,8 +83,8 @@ public:
     void clearMeters();
 
     // Code paths. codePathAvailable: whether this CPU runs it. useCodePath
-    // switches to it (from now on, also after the next activate()) and
-    // returns false, changing nothing, when the CPU does not run it.
+    // chooses it (at once while not active, else from the next activate()
+    // on) and returns false, changing nothing, when the CPU does not run it.
     // For tests and benchmarks; not for the audio thread.
     static bool codePathAvailable(EngineCodePath path);
     static const char* codePathName(EngineCodePath path);

@@ -58,6 +58,24 @@ struct AppliedValues {
     double softCurveSlope = 0.0;
 };
 
+// Where the vector loops stand on their grid of W-sample steps (the steps
+// are counted from activation, whatever the host's block sizes): how many
+// lanes of the current step are done, and the running state at that step's
+// start. The plain reference loop does not use it.
+struct VectorGrid {
+    int32_t lanes = 0;
+    double meanSquare = 0.0;
+    double level = 0.0;
+    double envelope = 0.0;
+    OnePole pair;
+    bool atRest = false;
+    double restInput = 0.0;
+    double input = 0.0; // the detector's input on the sample before the step
+    double threshold = 0.0, thresholdTarget = 0.0;
+    double outputGain = 0.0, gainTarget = 0.0;
+    uint64_t generation = 0; // of the settings the current step began with
+};
+
 // A block loop for each sample width.
 struct BlockLoops {
     void (*run32)(struct EngineState&, const float* const*, float* const*, int32_t) = nullptr;
@@ -68,6 +86,7 @@ struct EngineState {
     double sampleRate = 44100.0;
     EngineSettings settings;
     AppliedValues applied;
+    uint64_t settingsGeneration = 0; // counts the changes applyParameters made
 
     OnePole smoothingCoef;
     PolePowers8 smoothingPowers;
@@ -77,9 +96,11 @@ struct EngineState {
     double logThresholdOf = 0.0;
     double logThreshold = 0.0;
 
-    Detector detector;
+    Detector detector; // as after the last processed sample
+    double detectorInput = 0.0; // the detector's input on that sample (vector loops)
     bool aboveNow = false;
     DelayLine delay;
+    VectorGrid grid;
 
     // Meters: measurement state and the values of the last block.
     OnePole meterFastCoef;
@@ -94,7 +115,12 @@ struct EngineState {
     EngineCodePath preferredPath = EngineCodePath::Avx512; // the fastest the CPU runs, unless chosen
     EngineCodePath path = EngineCodePath::Reference;
     BlockLoops loops;
-    double* envelopeScratch = nullptr; // a piece's envelope, for the vector loops
+    // A piece's envelopes (then gains), thresholds, their logarithms and
+    // output gains, for the vector loops.
+    double* envelopeScratch = nullptr;
+    double* thresholdScratch = nullptr;
+    double* logThresholdScratch = nullptr;
+    double* gainScratch = nullptr;
     std::unique_ptr<double[]> memory; // delay line, meter tables and scratch, one allocation
     bool ready = false;
 };
@@ -115,8 +141,23 @@ BlockLoops referenceBlockLoops();
 BlockLoops vectorBlockLoops(EngineCodePath path);
 bool cpuRuns(EngineCodePath path);
 
-// Whether a smoother sits still at `value` for target `target`: there, or
-// at the fixed point of its rounded step.
-bool smootherSettled(const OnePole& c, double value, double target);
+// The grid's running state from the engine's (after activation or a
+// restart of the running state); the lanes done stay as they are.
+inline void resetGrid(EngineState& s) {
+    const int32_t lanes = s.grid.lanes;
+    s.grid = VectorGrid{lanes,
+                        s.detector.meanSquare,
+                        s.detector.detectorLevel,
+                        s.detector.envelope,
+                        s.detector.envelopeCoef,
+                        false,
+                        0.0,
+                        s.detectorInput,
+                        s.smoothedThreshold,
+                        s.settings.thresholdLinear,
+                        s.smoothedOutputGain,
+                        s.settings.outputGainLinear,
+                        s.settingsGeneration};
+}
 
 } // namespace qz

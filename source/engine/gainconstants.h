@@ -5,17 +5,15 @@
 
 namespace qz {
 
-// The curve as the vector loops read it, with ln theta for a settled
-// threshold.
+// The curve as the vector loops read it.
 struct GainConstants {
     double hardExponent = 0.0;
     double kneeLow = 0.0;
     double kneeHigh = 0.0;
     double middle[3] = {};
     double upper[3] = {};
-    double logTheta = 0.0; // ln of the settled threshold
 
-    static GainConstants of(const GainCurve& c, double logTheta) {
+    static GainConstants of(const GainCurve& c) {
         GainConstants g;
         g.hardExponent = c.hardExponent;
         g.kneeLow = c.kneeLowLinear;
@@ -24,7 +22,6 @@ struct GainConstants {
             g.middle[i] = c.kneeMiddle[i];
             g.upper[i] = c.kneeUpper[i];
         }
-        g.logTheta = logTheta;
         return g;
     }
 };

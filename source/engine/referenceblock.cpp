@@ -88,9 +88,4 @@ void referenceBlock(EngineState& s, const Sample* const* in, Sample* const* out,
 
 BlockLoops referenceBlockLoops() { return {referenceBlock<float>, referenceBlock<double>}; }
 
-// In this file, compiled without fused multiply-add, like the plain loop.
-bool smootherSettled(const OnePole& c, double value, double target) {
-    return value == target || c.gain * target + c.pole * value == value;
-}
-
 } // namespace qz

@@ -160,6 +160,34 @@ std::vector<PathCase> pathCases() {
     };
 }
 
+// Any split into blocks gives the same output samples, bit for bit, on
+// every path: the vector loops keep their steps on a fixed grid of sample
+// positions, whatever the block sizes.
+TEST_P(CodePaths, AnySplitIntoBlocksGivesTheSameSamples) {
+    const PathCase& c = GetParam();
+    if (c.automate)
+        GTEST_SKIP() << "automation arrives at block starts, which differ between splits";
+    const Stereo in = material(c.rate, 9);
+    for (EngineCodePath path : {EngineCodePath::Reference, EngineCodePath::Sse2, EngineCodePath::Avx2,
+                                EngineCodePath::Avx512}) {
+        if (!Engine::codePathAvailable(path))
+            continue;
+        SCOPED_TRACE(Engine::codePathName(path));
+        const auto runWith = [&](const std::vector<int32_t>& blocks) {
+            Engine e;
+            EXPECT_TRUE(e.useCodePath(path));
+            activate(e, c.settings, c.rate, 512);
+            return run<double>(e, in, blocks);
+        };
+        const Recorded fixed = runWith({512});
+        const Recorded varying = runWith({1, 2, 3, 7, 64, 127, 1000, 8192, 5, 4096, 333});
+        for (size_t i = 0; i < in.size(); ++i) {
+            ASSERT_EQ(fixed.out.l[i], varying.out.l[i]) << "sample " << i;
+            ASSERT_EQ(fixed.out.r[i], varying.out.r[i]) << "sample " << i;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Material, CodePaths, ::testing::ValuesIn(pathCases()),
                          [](const auto& info) { return info.param.name; });
 
