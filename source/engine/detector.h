@@ -4,6 +4,7 @@
 #include "onepole.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace qz {
 
