@@ -218,7 +218,10 @@ int main(int argc, char** argv) {
         }
         qzbench::Vst3Plugin* p = plugin.get();
         vst3Plugins.push_back(std::move(plugin));
-        Row row{label, use64 ? "VST3 64-bit" : "VST3 32-bit", baseline, ours, nullptr, {}};
+        // Automated rows have their own baseline: the pass-through given the
+        // same changes, so the host's work of building them is netted out.
+        Row row{label, std::string(use64 ? "VST3 64-bit" : "VST3 32-bit") + (automated ? ", automated" : ""),
+                baseline, ours, nullptr, {}};
         const std::vector<std::vector<ParameterValue>>* changes = automated ? &automation : nullptr;
         if (use64)
             row.block = [p, &signal, changes, block](size_t at, int32_t n) {
@@ -248,9 +251,12 @@ int main(int argc, char** argv) {
             if (!addVst3(std::string("qz HV2R, ") + s.name, QZ_BUNDLE, use64, s.values(), false, true))
                 return 1;
     if (options.automate)
-        for (bool use64 : {true, false})
+        for (bool use64 : {true, false}) {
+            if (!addVst3("VST 3 pass-through", QZ_PASSTHROUGH_BUNDLE, use64, {}, true, false, true))
+                return 1;
             addVst3(std::string("qz HV2R, ") + kOurSettings[0].name + ", automated every block", QZ_BUNDLE, use64,
                     kOurSettings[0].values(), false, true, true);
+        }
     for (const auto& [label, bundle] : options.vst3)
         for (bool use64 : {true, false})
             addVst3(label + ", " + kOurSettings[0].name, bundle, use64, kOurSettings[0].values(), false, false);
