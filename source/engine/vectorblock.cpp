@@ -24,8 +24,12 @@ namespace sse2 {
 #undef QZ_VECTOR_WIDTH
 } // namespace sse2
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 namespace avx2 {
 #define QZ_VECTOR_WIDTH 4
 #define QZ_VECTOR_NAMESPACE avx2
@@ -33,8 +37,16 @@ namespace avx2 {
 #undef QZ_VECTOR_NAMESPACE
 #undef QZ_VECTOR_WIDTH
 } // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma"))), \
+                             apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")
 // GCC 12 warns about the deliberately undefined first operand inside its
@@ -42,6 +54,7 @@ namespace avx2 {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 namespace avx512 {
 #define QZ_VECTOR_WIDTH 8
 #define QZ_VECTOR_NAMESPACE avx512
@@ -49,8 +62,12 @@ namespace avx512 {
 #undef QZ_VECTOR_NAMESPACE
 #undef QZ_VECTOR_WIDTH
 } // namespace avx512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
+#endif
 
 bool cpuRuns(EngineCodePath path) {
     __builtin_cpu_init();
