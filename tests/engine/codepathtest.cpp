@@ -163,10 +163,10 @@ std::vector<PathCase> pathCases() {
 // Any split into blocks gives the same output samples, bit for bit, on
 // every path: the vector loops keep their steps on a fixed grid of sample
 // positions, whatever the block sizes.
-TEST_P(CodePaths, AnySplitIntoBlocksGivesTheSameSamples) {
+class BlockSplits : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(BlockSplits, AnySplitIntoBlocksGivesTheSameSamples) {
     const PathCase& c = GetParam();
-    if (c.automate)
-        GTEST_SKIP() << "automation arrives at block starts, which differ between splits";
     const Stereo in = material(c.rate, 9);
     for (EngineCodePath path : {EngineCodePath::Reference, EngineCodePath::Sse2, EngineCodePath::Avx2,
                                 EngineCodePath::Avx512}) {
@@ -189,6 +189,16 @@ TEST_P(CodePaths, AnySplitIntoBlocksGivesTheSameSamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Material, CodePaths, ::testing::ValuesIn(pathCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Without automation: it arrives at block starts, which differ between splits.
+std::vector<PathCase> unautomatedCases() {
+    std::vector<PathCase> cases = pathCases();
+    std::erase_if(cases, [](const PathCase& c) { return c.automate; });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Material, BlockSplits, ::testing::ValuesIn(unautomatedCases()),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace
