@@ -223,22 +223,19 @@ int main(int argc, char** argv) {
         Row row{label, std::string(use64 ? "VST3 64-bit" : "VST3 32-bit") + (automated ? ", automated" : ""),
                 baseline, ours, nullptr, {}};
         const std::vector<std::vector<ParameterValue>>* changes = automated ? &automation : nullptr;
+        const auto blocksOf = [p, changes, block](const auto& left, const auto& right) {
+            return [p, &left, &right, changes, block](size_t at, int32_t n) {
+                if (changes)
+                    p->process(left.data() + at, right.data() + at, n,
+                               (*changes)[at / static_cast<size_t>(block) % changes->size()]);
+                else
+                    p->process(left.data() + at, right.data() + at, n);
+            };
+        };
         if (use64)
-            row.block = [p, &signal, changes, block](size_t at, int32_t n) {
-                if (changes)
-                    p->process(signal.left64.data() + at, signal.right64.data() + at, n,
-                               (*changes)[at / static_cast<size_t>(block) % changes->size()]);
-                else
-                    p->process(signal.left64.data() + at, signal.right64.data() + at, n);
-            };
+            row.block = blocksOf(signal.left64, signal.right64);
         else
-            row.block = [p, &signal, changes, block](size_t at, int32_t n) {
-                if (changes)
-                    p->process(signal.left.data() + at, signal.right.data() + at, n,
-                               (*changes)[at / static_cast<size_t>(block) % changes->size()]);
-                else
-                    p->process(signal.left.data() + at, signal.right.data() + at, n);
-            };
+            row.block = blocksOf(signal.left, signal.right);
         rows.push_back(std::move(row));
         return true;
     };
