@@ -282,9 +282,9 @@ int main(int argc, char** argv) {
         for (const Peer& peer : kPeers)
             addLv2(peer.label, peer.uri, peer.controls, false);
     }
-    for (const std::string& spec : options.lv2) {
+    for (const std::string& row : options.lv2) {
         // LABEL=URI symbol=value ...
-        std::istringstream in(spec);
+        std::istringstream in(row);
         std::string head;
         in >> head;
         const auto eq = head.find('=');
