@@ -66,6 +66,10 @@ void Engine::applyParameters(const ParameterValues& values, bool prime) {
     if (prime) {
         s->smoothedOutputGain = p.outputGainLinear;
         s->smoothedThreshold = p.thresholdLinear;
+        // The vector loops glide from their grid's copy of the smoothers: a
+        // step begun later starts from the primed values too.
+        s->grid.outputGain = p.outputGainLinear;
+        s->grid.threshold = p.thresholdLinear;
     }
 }
 

@@ -18,6 +18,7 @@ struct PathCase {
     Settings settings;
     double rate = 48000.0;
     bool automate = false;
+    bool prime = false; // the automation jumps the glides to their targets
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
@@ -90,7 +91,7 @@ Recorded runPath(EngineCodePath path, const PathCase& c, const Stereo& in) {
             v.outputGain = unit(gen);
             v.softKnee = unit(gen) < 0.5 ? 1 : 0;
             v.lookAhead = unit(gen) < 0.5;
-            e.applyParameters(v, false);
+            e.applyParameters(v, c.prime);
         }
         ++block;
     });
@@ -157,6 +158,7 @@ std::vector<PathCase> pathCases() {
         {"At200NoDelay", soft, 200.0},
         {"Automated", hard, 48000.0, true},
         {"AutomatedAt192000", soft, 192000.0, true},
+        {"AutomatedPrimed", soft, 48000.0, true, true},
     };
 }
 
