@@ -53,7 +53,7 @@ double Engine::sampleRate() const { return s->sampleRate; }
 
 bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     s->ready = false;
-    s->envelopeScratch = s->thresholdScratch = s->logThresholdScratch = s->gainScratch = nullptr;
+    s->envelopeScratch = s->thresholdScratch = s->gainScratch = nullptr;
     s->memory.reset();
     s->delay.left = s->delay.right = nullptr;
 
@@ -66,7 +66,7 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     const size_t tables = 4 * (static_cast<size_t>(kMaxPieceSamples) + 1);
     const size_t scratch = static_cast<size_t>(kMaxPieceSamples) + 8;
     try {
-        s->memory.reset(new double[2 * channel + tables + 4 * scratch]()); // zeroed: the delay line starts silent
+        s->memory.reset(new double[2 * channel + tables + 3 * scratch]()); // zeroed: the delay line starts silent
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -92,8 +92,7 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     p += tables;
     s->envelopeScratch = p;
     s->thresholdScratch = p + scratch;
-    s->logThresholdScratch = p + 2 * scratch;
-    s->gainScratch = p + 3 * scratch;
+    s->gainScratch = p + 2 * scratch;
     s->smoothingCoef = makeOnePole(EngineTimes::kSmoothingMs, s->sampleRate);
     s->smoothingPowers = PolePowers8::of(s->smoothingCoef.pole);
 
@@ -109,7 +108,7 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
 
 void Engine::deactivate() {
     s->ready = false;
-    s->envelopeScratch = s->thresholdScratch = s->logThresholdScratch = s->gainScratch = nullptr;
+    s->envelopeScratch = s->thresholdScratch = s->gainScratch = nullptr;
     s->memory.reset();
     s->delay.left = s->delay.right = nullptr;
     s->meters = MeterValues{};

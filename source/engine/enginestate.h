@@ -22,13 +22,12 @@ namespace qz {
 struct PolePowers8 {
     double p[8] = {};
     static PolePowers8 of(double a) {
-        PolePowers8 r;
-        double x = a;
-        for (double& v : r.p) {
-            v = x;
-            x *= a;
-        }
-        return r;
+        // In three dependent multiplications, not seven: this runs at every
+        // change of attack or release.
+        const double a2 = a * a;
+        const double a3 = a2 * a;
+        const double a4 = a2 * a2;
+        return {{a, a2, a3, a4, a4 * a, a4 * a2, a4 * a3, a4 * a4}};
     }
 };
 
@@ -115,11 +114,10 @@ struct EngineState {
     EngineCodePath preferredPath = EngineCodePath::Avx512; // the fastest the CPU runs, unless chosen
     EngineCodePath path = EngineCodePath::Reference;
     BlockLoops loops;
-    // A piece's envelopes (then gains), thresholds, their logarithms and
-    // output gains, for the vector loops.
+    // A piece's envelopes (then gains), thresholds and output gains, for the
+    // vector loops.
     double* envelopeScratch = nullptr;
     double* thresholdScratch = nullptr;
-    double* logThresholdScratch = nullptr;
     double* gainScratch = nullptr;
     std::unique_ptr<double[]> memory; // delay line, meter tables and scratch, one allocation
     bool ready = false;

@@ -33,6 +33,10 @@ MeterTables makeMeterTables(double* memory, const OnePole& fast, const OnePole& 
     double* slowSum = memory + 3 * stride;
     fill(fastPower, fastSum, fast, maxRun);
     fill(slowPower, slowSum, slow, maxRun);
+    for (int32_t k = 0; k < 8 && 7 - k <= maxRun; ++k) {
+        t.fastStepWeights[k] = fast.gain * fastPower[7 - k];
+        t.slowStepWeights[k] = slow.gain * slowPower[7 - k];
+    }
     t.fastPower = fastPower;
     t.fastSum = fastSum;
     t.slowPower = slowPower;

@@ -23,6 +23,11 @@ struct MeterTables {
     OnePole fast;
     OnePole slow;
     int32_t maxRun = 0;
+    // A vector step of W <= 8 samples under rising peaks: the smoother after
+    // it is pole^W v + sum_j gain pole^(W - 1 - j) peak[j], and these hold
+    // gain pole^(7 - k), so a step of W lanes weighs with the last W entries.
+    double fastStepWeights[8] = {};
+    double slowStepWeights[8] = {};
 };
 
 // Fills the four tables (4 * (maxRun + 1) doubles at `memory`).
