@@ -11,6 +11,18 @@
 
 namespace qz {
 
+namespace {
+// ln(max / min) of the exponential mappings, as toPlain computes it, once:
+// the audio thread runs this per block under automation.
+const double kReleaseSpan = std::log(kParameterSet[kRelease].max / kParameterSet[kRelease].min);
+const double kRatioSpan = std::log(kParameterSet[kRatio].max / kParameterSet[kRatio].min);
+
+// toPlain of an exponential parameter, with its span given.
+double exponentialPlain(const ParameterDefinition& d, double span, double normalized) {
+    return d.min * std::exp(normalized * span);
+}
+} // namespace
+
 void Engine::applyParameters(const ParameterValues& values, bool prime) {
     // Limited to [0, 1] (NaN to the default): damaged states then still give
     // strictly increasing spline knots.
@@ -29,7 +41,7 @@ void Engine::applyParameters(const ParameterValues& values, bool prime) {
         p.attackPowers = PolePowers8::of(p.coef.attack.pole);
     }
     if (changed(&ParameterValues::release)) {
-        p.releaseMs = toPlain(kParameterSet[kRelease], v.release);
+        p.releaseMs = exponentialPlain(kParameterSet[kRelease], kReleaseSpan, v.release);
         p.coef.release = makeOnePole(p.releaseMs, rate);
         p.releasePowers = PolePowers8::of(p.coef.release.pole);
     }
@@ -38,7 +50,7 @@ void Engine::applyParameters(const ParameterValues& values, bool prime) {
         p.rmsPowers = PolePowers8::of(p.coef.rms.pole);
     }
     if (changed(&ParameterValues::ratio))
-        p.slope = 1.0 / toPlain(kParameterSet[kRatio], v.ratio);
+        p.slope = 1.0 / exponentialPlain(kParameterSet[kRatio], kRatioSpan, v.ratio);
     // Soft knee is the value 1 only; any other value is the hard knee.
     p.kneeMode = values.softKnee == 1 ? 1 : 0;
     p.lookAheadOn = v.lookAhead;
@@ -49,12 +61,16 @@ void Engine::applyParameters(const ParameterValues& values, bool prime) {
     if (changed(&ParameterValues::outputGain))
         p.outputGainLinear = std::pow(10.0, toPlain(kParameterSet[kOutputGain], v.outputGain) * 0.05);
 
-    // The curve of the knee in force; the soft knee's spline only when its
-    // threshold or slope moved since it was last prepared.
+    // The curve of the knee in force; the soft knee's parts only where their
+    // threshold or slope moved since they were last prepared.
     if (p.kneeMode != 1) {
         prepareGainCurve(p.curve, p.thresholdDb, p.slope, p.kneeMode);
-    } else if (!last.softCurveValid || last.softCurveThresholdDb != p.thresholdDb || last.softCurveSlope != p.slope) {
-        prepareGainCurve(p.curve, p.thresholdDb, p.slope, p.kneeMode);
+    } else {
+        const bool thresholdMoved = !last.softCurveValid || last.softCurveThresholdDb != p.thresholdDb;
+        if (thresholdMoved || last.softCurveSlope != p.slope)
+            prepareSoftKneePolynomials(p.curve, p.thresholdDb, p.slope);
+        if (thresholdMoved)
+            prepareSoftKneeBounds(p.curve, p.thresholdDb);
         last.softCurveValid = true;
         last.softCurveThresholdDb = p.thresholdDb;
         last.softCurveSlope = p.slope;

@@ -1,7 +1,5 @@
 #include "gaincurve.h"
 
-#include "spline.h"
-
 #include <cmath>
 
 namespace qz {
@@ -11,26 +9,57 @@ void prepareGainCurve(GainCurve& curve, double thresholdDb, double slope, int32_
         curve.hardExponent = slope - 1.0;
         return;
     }
+    prepareSoftKneePolynomials(curve, thresholdDb, slope);
+    prepareSoftKneeBounds(curve, thresholdDb);
+}
+
+void prepareSoftKneePolynomials(GainCurve& curve, double thresholdDb, double slope) {
+    // The clamped cubic spline through the knots (-70, -70), (T - 20, T - 20)
+    // on the unity line and (T + 20, T + 20 s), (30, T + (30 - T) s) on the
+    // compressed line through (T, T), with slope 1 at the first knot and s at
+    // the last. Its second derivatives M0..M3 solve the tridiagonal system
+    //   2 h0 M0 + h0 M1                 = 6 (d0 - 1)
+    //   h0 M0 + 2 (h0 + h1) M1 + h1 M2  = 6 (d1 - d0)
+    //   h1 M1 + 2 (h1 + h2) M2 + h2 M3  = 6 (d2 - d1)
+    //   h2 M2 + 2 h2 M3                 = 6 (s - d2)
+    // with the knot spacings h0 = T + 50, h1 = 40, h2 = 10 - T and the chord
+    // slopes d0 = 1, d1 = (1 + s) / 2, d2 = s. So M0 = -M1 / 2, M3 = -M2 / 2,
+    // and M1, M2 solve a two-by-two system with both right sides 3 (s - 1),
+    // in closed form (the general solver needs a division per knot, and the
+    // curve is prepared at every parameter change).
     const double T = thresholdDb;
     const double s = slope;
-    // Two knots on the unity line, two on the compressed line through (T, T);
-    // the ends are clamped to the slopes of those lines.
-    const double x[4] = {-70.0, T - 20.0, T + 20.0, 30.0};
-    const double y[4] = {-70.0, T - 20.0, (T + 20.0) * s + (1.0 - s) * T, 30.0 * s + (1.0 - s) * T};
-    double y2[4] = {};
-    splineSecondDerivatives(x, y, 4, 1.0, s, y2);
-    double c[3][3] = {};
-    splineSlopeCoefficients(x, y, y2, 4, c);
-    // Stored minus one: the polynomial gives the exponent directly.
-    curve.kneeMiddle[0] = c[1][0] - 1.0;
-    curve.kneeMiddle[1] = c[1][1];
-    curve.kneeMiddle[2] = c[1][2];
-    curve.kneeUpper[0] = c[2][0] - 1.0;
-    curve.kneeUpper[1] = c[2][1];
-    curve.kneeUpper[2] = c[2][2];
-    // The upper region starts 3 dB above the threshold, not at the knot.
-    curve.kneeLowLinear = std::pow(10.0, (T - 20.0) * 0.05);
-    curve.kneeHighLinear = std::pow(10.0, (T + 3.0) * 0.05);
+    const double h0 = T + 50.0;
+    const double h2 = 10.0 - T;
+    const double a = 1.5 * h0 + 80.0; // (2 (h0 + h1) - h0 / 2), h1 = 40
+    const double b = 80.0 + 1.5 * h2;
+    const double rhs = 3.0 * (s - 1.0) / (a * b - 1600.0);
+    const double m1 = rhs * (b - 40.0);
+    const double m2 = rhs * (a - 40.0);
+    const double m3 = -0.5 * m2;
+
+    // The slope of the spline on a segment [x0, x1] with end values y0, y1 and
+    // second derivatives p, q, expanded in powers of x: c0 + c1 x + c2 x^2.
+    // Stored with c0 - 1: the polynomial gives the exponent E directly.
+    const auto slopeOf = [](double x0, double x1, double y0, double y1, double p, double q, double* e) {
+        const double inverse = 1.0 / (x1 - x0);
+        e[2] = (q - p) * 0.5 * inverse;
+        e[1] = (x1 * p - x0 * q) * inverse;
+        e[0] = ((2.0 * x1 * x1 - x0 * x0 + 2.0 * x0 * x1) * p + (x1 * x1 - 2.0 * x0 * x0 - 2.0 * x0 * x1) * q +
+                6.0 * (y0 - y1)) *
+                   (-1.0 / 6.0) * inverse -
+               1.0;
+    };
+    slopeOf(T - 20.0, T + 20.0, T - 20.0, (T + 20.0) * s + (1.0 - s) * T, m1, m2, curve.kneeMiddle);
+    slopeOf(T + 20.0, 30.0, (T + 20.0) * s + (1.0 - s) * T, 30.0 * s + (1.0 - s) * T, m2, m3, curve.kneeUpper);
+}
+
+void prepareSoftKneeBounds(GainCurve& curve, double thresholdDb) {
+    // The middle region starts 20 dB below the threshold; the upper one 3 dB
+    // above it, not at the knot. With pow, as the levels are converted
+    // everywhere: an envelope right on a boundary falls on the same side.
+    curve.kneeLowLinear = std::pow(10.0, (thresholdDb - 20.0) * 0.05);
+    curve.kneeHighLinear = std::pow(10.0, (thresholdDb + 3.0) * 0.05);
 }
 
 bool isAboveThreshold(double envelope, double smoothedThreshold, double thresholdLinear, const GainCurve& curve,

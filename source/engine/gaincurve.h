@@ -19,6 +19,11 @@ struct GainCurve {
 // Updates the fields of the knee in force (kneeMode 1: soft, else hard) for
 // the threshold thresholdDb (-40 to 0 dB) and slope = 1 / ratio.
 void prepareGainCurve(GainCurve& curve, double thresholdDb, double slope, int32_t kneeMode);
+// The soft knee's parts on their own, for a change of one of the two: the
+// exponent polynomials depend on both, the region boundaries on the
+// threshold only.
+void prepareSoftKneePolynomials(GainCurve& curve, double thresholdDb, double slope);
+void prepareSoftKneeBounds(GainCurve& curve, double thresholdDb);
 
 // The gain computer's above-threshold indication for one sample: the hard
 // knee compares with the gliding threshold, the soft knee's middle region

@@ -47,7 +47,13 @@ double limitedNormalized(double value, ParamId id) {
 } // namespace
 
 ParameterValues ParameterValues::limited() const {
-    ParameterValues v = *this;
+    // Field by field, not as a copy of the whole record: the audio thread
+    // calls this right after storing single values, and a copy in wider
+    // pieces than those stores waits for them to reach the cache.
+    ParameterValues v;
+    v.softKnee = softKnee;
+    v.lookAhead = lookAhead;
+    v.bypass = bypass;
     v.attack = limitedNormalized(attack, kAttack);
     v.release = limitedNormalized(release, kRelease);
     v.threshold = limitedNormalized(threshold, kThreshold);
