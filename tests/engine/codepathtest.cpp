@@ -190,6 +190,30 @@ TEST_P(BlockSplits, AnySplitIntoBlocksGivesTheSameSamples) {
     }
 }
 
+// A threshold or output gain moved without priming glides to its new value
+// and, on the vector paths, ends there exactly: a glide left a few units in
+// the last place short keeps those loops on their gliding path (every lane's
+// own threshold and gain) for good. Below the threshold the output is then
+// the delayed input times the new gain, bit for bit.
+TEST(CodePathGlides, EndExactlyAtTheTarget) {
+    const Settings before{.thresholdDb = -20.0, .outputGainDb = 0.0};
+    const Settings after{.thresholdDb = 0.0, .outputGainDb = 6.0};
+    for (EngineCodePath path : {EngineCodePath::Sse2, EngineCodePath::Avx2, EngineCodePath::Avx512}) {
+        if (!Engine::codePathAvailable(path))
+            continue;
+        SCOPED_TRACE(Engine::codePathName(path));
+        for (int32_t block : {512, 100}) {
+            Engine e;
+            ASSERT_TRUE(e.useCodePath(path));
+            activate(e, before);
+            e.applyParameters(after.values(), false);
+            const Recorded r = run<double>(e, constant(3 * 48000, 0.25, 0.25), {block});
+            EXPECT_EQ(r.out.l.back(), dbToLinear(6.0) * 0.25) << "block " << block;
+            EXPECT_EQ(r.out.r.back(), dbToLinear(6.0) * 0.25) << "block " << block;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Material, CodePaths, ::testing::ValuesIn(pathCases()),
                          [](const auto& info) { return info.param.name; });
 
