@@ -37,6 +37,12 @@ Lv2World::Lv2World() : world_(lilv_world_new()), features_(std::make_unique<Feat
 
 Lv2World::~Lv2World() { lilv_world_free(world_); }
 
+void Lv2World::loadBundle(const std::string& directory) {
+    LilvNode* bundle = lilv_new_file_uri(world_, nullptr, (directory + "/").c_str());
+    lilv_world_load_bundle(world_, bundle);
+    lilv_node_free(bundle);
+}
+
 uint32_t Lv2World::map(const char* uri) {
     const auto found = ids_.find(uri);
     if (found != ids_.end())

@@ -55,6 +55,8 @@ public:
     Lv2World& operator=(const Lv2World&) = delete;
 
     LilvWorld* world() const { return world_; }
+    // Adds the plug-ins of a bundle folder that is not on the LV2 path.
+    void loadBundle(const std::string& directory);
     uint32_t map(const char* uri);
     const char* unmap(uint32_t urid) const;
     // Null-terminated feature list for an instance at this rate and block.

@@ -16,11 +16,14 @@
 // change), driven with our settings; --lv2 adds any LV2 plug-in by URI with
 // control values by port symbol; --automate adds our plug-in with a change
 // of every writable parameter in every block (the five continuous ones
-// moving, the three switches sent again with their values).
+// moving, the three switches sent again with their values). Our LV2 edition
+// (the bundle this tree builds) runs in the lilv host in every setting of
+// ours, beside the peers, and is compared with the VST 3 edition at 32 bits.
 #include "parameters/parameterset.h"
 #include "testsignal.h"
 #include "vst3plugin.h"
 #if QZ_HAVE_LILV
+#include "lv2/portlayout.h"
 #include "lv2plugin.h"
 #endif
 
@@ -68,6 +71,18 @@ struct OurSetting {
                 {kLookAhead, lookAhead ? 1.0 : 0.0},
                 {kBypass, 0.0}};
     }
+
+#if QZ_HAVE_LILV
+    // The same settings as our LV2 edition's control ports (the plain values,
+    // by the symbols its Turtle declares; enabled is the inverse of Bypass).
+    std::map<std::string, float> lv2Controls() const {
+        using namespace qz;
+        std::map<std::string, float> controls;
+        for (const auto& [id, normalized] : values())
+            controls[lv2::portSymbol(kParameterSet[id])] = lv2::portFromNormalized(kParameterSet[id], normalized);
+        return controls;
+    }
+#endif
 };
 
 const OurSetting kOurSettings[] = {
@@ -114,6 +129,7 @@ const Peer kPeers[] = {
      {{"thr", -20}, {"rat", 4}, {"att", 10}, {"rel", 100}, {"kn", 0}, {"mak", 0}, {"slew", 1}, {"stereodet", 0},
       {"sidechain", 0}}},
 };
+const char* const kOurLv2Uri = "urn:quazelsoft:qz-hv2r";
 const Peer kLv2PassThrough = {"x42 stereoroute (pass-through)", "http://gareus.org/oss/lv2/stereoroute",
                               {{"routing", 6}}};
 
@@ -260,6 +276,7 @@ int main(int argc, char** argv) {
 
 #if QZ_HAVE_LILV
     qzbench::Lv2World world;
+    world.loadBundle(QZ_LV2_BUNDLE);
     std::vector<std::unique_ptr<qzbench::Lv2Plugin>> lv2Plugins;
     const auto addLv2 = [&](const std::string& label, const std::string& uri,
                             const std::map<std::string, float>& controls, bool baseline) {
@@ -277,11 +294,12 @@ int main(int argc, char** argv) {
                            },
                            {}});
     };
-    if (!options.onlyOurs) {
-        addLv2(kLv2PassThrough.label, kLv2PassThrough.uri, kLv2PassThrough.controls, true);
+    addLv2(kLv2PassThrough.label, kLv2PassThrough.uri, kLv2PassThrough.controls, true);
+    for (const OurSetting& s : kOurSettings)
+        addLv2(std::string("qz HV2R, ") + s.name, kOurLv2Uri, s.lv2Controls(), false);
+    if (!options.onlyOurs)
         for (const Peer& peer : kPeers)
             addLv2(peer.label, peer.uri, peer.controls, false);
-    }
     for (const std::string& row : options.lv2) {
         // LABEL=URI symbol=value ...
         std::istringstream in(row);
@@ -364,6 +382,26 @@ int main(int argc, char** argv) {
         else
             std::printf("| %s | %s | %.2f | %.2f | %.2f | |\n", r.label.c_str(), r.host.c_str(), gross, r.median(),
                         net);
+    }
+
+    // Our two editions side by side: the LV2 row against the VST 3 32-bit row
+    // of the same setting (the LV2 ports carry 32-bit samples).
+    bool header = false;
+    for (const Row& lv2 : rows) {
+        if (lv2.host != "LV2" || lv2.label.rfind("qz HV2R, ", 0) != 0)
+            continue;
+        for (const Row& vst3 : rows) {
+            if (vst3.host != "VST3 32-bit" || vst3.label != lv2.label)
+                continue;
+            if (!header) {
+                std::printf("\nOur LV2 edition against our VST 3 edition (32-bit), net:\n\n"
+                            "| setting | VST 3 | LV2 | LV2 / VST 3 |\n|---|---|---|---|\n");
+                header = true;
+            }
+            const double a = vst3.best() - baselineOf(vst3);
+            const double b = lv2.best() - baselineOf(lv2);
+            std::printf("| %s | %.2f | %.2f | %.3f |\n", lv2.label.c_str() + 9, a, b, a > 0.0 ? b / a : 0.0);
+        }
     }
     return 0;
 }
