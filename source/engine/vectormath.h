@@ -1,7 +1,9 @@
 #pragma once
 // The portable natural logarithm and exponential of vectormath.inc on four
-// doubles, at whatever target the including file is compiled for (tests use
-// it; the block loops include vectormath.inc for their own targets).
+// doubles, at whatever target the including file is compiled for: full range,
+// and ln keeps its relative accuracy near x = 1. The block loops' gain uses
+// the shorter table-driven pair in vectorloop.inc instead (accurate in
+// absolute terms, which is all exp(E ln u) needs).
 
 #include <cstdint>
 
