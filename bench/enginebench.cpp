@@ -6,6 +6,11 @@
 // parameter automation (a change of every writable parameter in every block
 // of 32) against the same blocks without changes, and the sample rates
 // 44.1, 48, 96 and 192 kHz. The "frame" counter is time per stereo frame.
+//
+// Built with QZ_BENCH_WITHOUT_CODE_PATHS it leaves out what needs the
+// engine's choice of code paths, so the same settings and signal also
+// measure an engine from before there were any (an older tree's qz_engine,
+// bench/RESULTS.md shows how).
 #include "engine/engine.h"
 #include "literalengine.h"
 #include "parameters/parameterset.h"
@@ -23,7 +28,11 @@
 namespace {
 
 using qz::Engine;
+#ifndef QZ_BENCH_WITHOUT_CODE_PATHS
 using qz::EngineCodePath;
+#else
+enum class EngineCodePath { Default };
+#endif
 using qz::ParameterValues;
 using qz::test::LiteralEngine;
 
@@ -164,10 +173,14 @@ void runTestSignal(benchmark::State& state, const Setting& setting, int32_t bloc
                    EngineCodePath path, bool automate) {
     const qzbench::TestSignal& signal = testSignal(rate);
     Engine engine;
+#ifndef QZ_BENCH_WITHOUT_CODE_PATHS
     if (!engine.useCodePath(path)) {
         state.SkipWithError("this CPU does not run that code path");
         return;
     }
+#else
+    (void)path;
+#endif
     prepare(engine, setting, block, rate);
     const std::vector<Sample>& l = channel<Sample>(signal, 0);
     const std::vector<Sample>& r = channel<Sample>(signal, 1);
@@ -209,26 +222,30 @@ void registerAll(const std::string& kind) {
 
 template <typename Sample>
 void registerTestSignal(const std::string& bits) {
+#ifndef QZ_BENCH_WITHOUT_CODE_PATHS
     const EngineCodePath fastest = [] {
         Engine e;
         return e.codePath();
     }();
+#else
+    const EngineCodePath fastest = EngineCodePath::Default;
+#endif
     for (const Setting& s : kTestSignalSettings)
         for (int32_t block : {32, 256})
             benchmark::RegisterBenchmark(("TestSignal" + bits + "/" + s.name + "/" + std::to_string(block)).c_str(),
                                          [&s, block, fastest](benchmark::State& st) {
                                              runTestSignal<Sample>(st, s, block, kRate, fastest, false);
                                          });
-    // Every code path, in the table's first setting.
+#ifndef QZ_BENCH_WITHOUT_CODE_PATHS
+    // Every code path, in each setting.
     for (EngineCodePath path : {EngineCodePath::Reference, EngineCodePath::Sse2, EngineCodePath::Avx2,
                                 EngineCodePath::Avx512})
         if (Engine::codePathAvailable(path))
-            benchmark::RegisterBenchmark(
-                ("CodePath" + bits + "/" + Engine::codePathName(path) + "/" + kTestSignalSettings[0].name + "/256")
-                    .c_str(),
-                [path](benchmark::State& st) {
-                    runTestSignal<Sample>(st, kTestSignalSettings[0], 256, kRate, path, false);
-                });
+            for (const Setting& s : kTestSignalSettings)
+                benchmark::RegisterBenchmark(
+                    ("CodePath" + bits + "/" + Engine::codePathName(path) + "/" + s.name + "/256").c_str(),
+                    [path, &s](benchmark::State& st) { runTestSignal<Sample>(st, s, 256, kRate, path, false); });
+#endif
     // Automation: the same blocks of 32 with and without a change of every
     // writable parameter in each.
     for (bool automate : {false, true})
