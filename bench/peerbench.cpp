@@ -13,7 +13,8 @@
 //       [--filter TEXT]
 //
 // --vst3 adds another build of this plug-in (for example the tree before a
-// change), driven with our settings; --lv2 adds any LV2 plug-in by URI with
+// change), driven with each of our settings (and automated, with
+// --automate); --lv2 adds any LV2 plug-in by URI with
 // control values by port symbol; --automate adds our plug-in with a change
 // of every writable parameter in every block (the five continuous ones
 // moving, the three switches sent again with their values). Our LV2 edition
@@ -270,9 +271,15 @@ int main(int argc, char** argv) {
             addVst3(std::string("qz HV2R, ") + kOurSettings[0].name + ", automated every block", QZ_BUNDLE, use64,
                     kOurSettings[0].values(), false, true, true);
         }
-    for (const auto& [label, bundle] : options.vst3)
-        for (bool use64 : {true, false})
-            addVst3(label + ", " + kOurSettings[0].name, bundle, use64, kOurSettings[0].values(), false, false);
+    for (const auto& [label, bundle] : options.vst3) {
+        for (const OurSetting& s : kOurSettings)
+            for (bool use64 : {true, false})
+                addVst3(label + ", " + s.name, bundle, use64, s.values(), false, false);
+        if (options.automate)
+            for (bool use64 : {true, false})
+                addVst3(label + ", " + kOurSettings[0].name + ", automated every block", bundle, use64,
+                        kOurSettings[0].values(), false, false, true);
+    }
 
 #if QZ_HAVE_LILV
     qzbench::Lv2World world;
