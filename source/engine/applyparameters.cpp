@@ -84,8 +84,10 @@ void Engine::applyParameters(const ParameterValues& values, bool prime) {
         s->smoothedThreshold = p.thresholdLinear;
         // The vector loops glide from their grid's copy of the smoothers: a
         // step begun later starts from the primed values too.
-        s->grid.outputGain = p.outputGainLinear;
-        s->grid.threshold = p.thresholdLinear;
+        s->grid.gainTarget = p.outputGainLinear;
+        s->grid.gainOffset = 0.0;
+        s->grid.thresholdTarget = p.thresholdLinear;
+        s->grid.thresholdOffset = 0.0;
     }
 }
 

@@ -26,10 +26,10 @@ void recoverFromNonFinite(EngineState& s) {
     const PeakMeter& o = s.outputMeter;
     if (allFinite(d.meanSquare, d.detectorLevel, d.previousDetectorLevel, d.envelope, s.smoothedThreshold,
                   s.smoothedOutputGain, i.peak, i.fast, i.slow, o.peak, o.fast, o.slow, g.meanSquare, g.level,
-                  g.envelope, g.threshold, g.outputGain))
+                  g.envelope, g.thresholdOffset, g.gainOffset))
         return;
     if (!s.detector.isFinite() || !std::isfinite(s.smoothedThreshold) || !std::isfinite(s.smoothedOutputGain) ||
-        !allFinite(g.meanSquare, g.level, g.envelope, g.threshold, g.outputGain)) {
+        !allFinite(g.meanSquare, g.level, g.envelope, g.thresholdOffset, g.gainOffset)) {
         s.detector.reset();
         s.aboveNow = false;
         s.smoothedThreshold = s.settings.thresholdLinear;

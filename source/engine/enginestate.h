@@ -70,8 +70,10 @@ struct VectorGrid {
     bool atRest = false;
     double restInput = 0.0;
     double input = 0.0; // the detector's input on the sample before the step
-    double threshold = 0.0, thresholdTarget = 0.0;
-    double outputGain = 0.0, gainTarget = 0.0;
+    // The parameter smoothers: lane j of the step is target + offset pole^(j + 1)
+    // (the sample before the step, target + offset); offset 0 is settled.
+    double thresholdTarget = 0.0, thresholdOffset = 0.0;
+    double gainTarget = 0.0, gainOffset = 0.0;
     uint64_t generation = 0; // of the settings the current step began with
 };
 
@@ -151,11 +153,17 @@ inline void resetGrid(EngineState& s) {
                         false,
                         0.0,
                         s.detectorInput,
-                        s.smoothedThreshold,
                         s.settings.thresholdLinear,
-                        s.smoothedOutputGain,
+                        s.smoothedThreshold - s.settings.thresholdLinear,
                         s.settings.outputGainLinear,
+                        s.smoothedOutputGain - s.settings.outputGainLinear,
                         s.settingsGeneration};
+}
+
+// A smoother of the grid given a new target: it glides on from where it is.
+inline void retarget(double& target, double& offset, double newTarget) {
+    offset = target + offset - newTarget;
+    target = newTarget;
 }
 
 } // namespace qz
