@@ -173,13 +173,22 @@ bool CVuMeter::drawFromStrips(CDrawContext* context, const CRect& updateRect) {
     }
     if (!drawnPart.isEmpty()) {
         // The frame has copied the layer there: drawn over it, as a paint
-        // without the pictures would.
-        CRect clip = drawnPart.scaled(1 / scale);
-        clip.offset(-toWindow.x, -toWindow.y);
-        context->saveGlobalState();
-        context->clipRect(clip);
-        fillSegments(context, clip, lit);
-        context->restoreGlobalState();
+        // without the pictures would. Neighbours that share those pixels
+        // are drawn there only; a segment alone in them is drawn whole (a
+        // clip makes cairo's fill twice as dear).
+        CRect drawn = drawnPart.scaled(1 / scale);
+        drawn.offset(-toWindow.x, -toWindow.y);
+        int32_t reaching = 0;
+        for (int32_t i = 0; i < numLed_ && reaching < 2; ++i)
+            reaching += segmentRect(i).rectOverlap(drawn);
+        if (reaching > 1) {
+            context->saveGlobalState();
+            context->clipRect(drawn);
+            fillSegments(context, drawn, lit);
+            context->restoreGlobalState();
+        } else {
+            fillSegments(context, drawn, lit);
+        }
     }
     return true;
 }
