@@ -177,44 +177,55 @@ TEST(WindowsDrawContext, PngBitmapsLoadAndDraw) {
     EXPECT_GT(lit, 1000);
 }
 
-TEST(WindowsEditorRuntime, TheStaticLayerAndPartialRepaintsGiveTheFullPicture) {
-    setResourcesFolder(QZ_RESOURCE_DIR);
+// The plug-in's editor, open without a window.
+class WindowsEditorPainting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setResourcesFolder(QZ_RESOURCE_DIR);
+        ASSERT_EQ(controller->initialize(context), kResultOk);
+        editor = owned(dynamic_cast<VST3Editor*>(controller->createView(ViewType::kEditor)));
+        ASSERT_TRUE(editor && editor->open());
+        frame = editor->getFrame();
+    }
+    void TearDown() override {
+        editor = nullptr;
+        controller->terminate();
+        setResourcesFolder("");
+    }
+
     IPtr<FObject> context = owned(new FObject);
     IPtr<PlugController> controller = owned(new PlugController);
-    ASSERT_EQ(controller->initialize(context), kResultOk);
-    {
-        IPtr<VST3Editor> editor = owned(dynamic_cast<VST3Editor*>(controller->createView(ViewType::kEditor)));
-        ASSERT_TRUE(editor && editor->open());
-        CFrame* frame = editor->getFrame();
-        const int width = static_cast<int>(frame->getViewSize().getWidth());
-        const int height = static_cast<int>(frame->getViewSize().getHeight());
-        const CRect whole(0, 0, width, height);
+    IPtr<VST3Editor> editor;
+    CFrame* frame = nullptr;
+};
 
-        Surface window(width, height);
-        frame->drawFrame(window.context(), whole);
-        EXPECT_EQ(frame->getStaticLayerBuilds(), 1);
-        frame->takeDirtyRects();
-        controller->setParamNormalized(7, 0.8);
-        controller->setParamNormalized(8, 0.3);
-        controller->setParamNormalized(2, 0.25);
-        for (const CRect& logical : frame->takeDirtyRects()) {
-            CRect r = frame->toWindowPixels(logical);
-            r.bound(whole);
-            window.clipTo(r);
-            frame->drawFrame(window.context(), r);
-        }
-        Surface full(width, height);
-        frame->drawFrame(full.context(), whole);
-        EXPECT_EQ(window.pixels(width, height), full.pixels(width, height)) << "repainting the changes only";
-        EXPECT_EQ(frame->getStaticLayerBuilds(), 1);
+TEST_F(WindowsEditorPainting, TheStaticLayerAndPartialRepaintsGiveTheFullPicture) {
+    const int width = static_cast<int>(frame->getViewSize().getWidth());
+    const int height = static_cast<int>(frame->getViewSize().getHeight());
+    const CRect whole(0, 0, width, height);
 
-        frame->setStaticLayerEnabled(false);
-        Surface direct(width, height);
-        frame->drawFrame(direct.context(), whole);
-        EXPECT_EQ(direct.pixels(width, height), full.pixels(width, height)) << "the layer changes nothing";
+    Surface window(width, height);
+    frame->drawFrame(window.context(), whole);
+    EXPECT_EQ(frame->getStaticLayerBuilds(), 1);
+    frame->takeDirtyRects();
+    controller->setParamNormalized(7, 0.8);
+    controller->setParamNormalized(8, 0.3);
+    controller->setParamNormalized(2, 0.25);
+    for (const CRect& logical : frame->takeDirtyRects()) {
+        CRect r = frame->toWindowPixels(logical);
+        r.bound(whole);
+        window.clipTo(r);
+        frame->drawFrame(window.context(), r);
     }
-    controller->terminate();
-    setResourcesFolder("");
+    Surface full(width, height);
+    frame->drawFrame(full.context(), whole);
+    EXPECT_EQ(window.pixels(width, height), full.pixels(width, height)) << "repainting the changes only";
+    EXPECT_EQ(frame->getStaticLayerBuilds(), 1);
+
+    frame->setStaticLayerEnabled(false);
+    Surface direct(width, height);
+    frame->drawFrame(direct.context(), whole);
+    EXPECT_EQ(direct.pixels(width, height), full.pixels(width, height)) << "the layer changes nothing";
 }
 
 // Painted as the editor's window paints: GDI+ over memory of our own, each
@@ -256,48 +267,37 @@ private:
     std::unique_ptr<Gdiplus::Graphics> graphics_;
 };
 
-TEST(WindowsEditorRuntime, MetersCopiedInMemoryGiveThePictureGdiplusDraws) {
-    setResourcesFolder(QZ_RESOURCE_DIR);
-    IPtr<FObject> context = owned(new FObject);
-    IPtr<PlugController> controller = owned(new PlugController);
-    ASSERT_EQ(controller->initialize(context), kResultOk);
-    {
-        IPtr<VST3Editor> editor = owned(dynamic_cast<VST3Editor*>(controller->createView(ViewType::kEditor)));
-        ASSERT_TRUE(editor && editor->open());
-        CFrame* frame = editor->getFrame();
-        for (const double scale : {1.0, 2.0}) {
-            SCOPED_TRACE(scale);
-            ASSERT_EQ(editor->setContentScaleFactor(scale), kResultTrue);
-            const int width = static_cast<int>(std::lround(frame->getViewSize().getWidth() * scale));
-            const int height = static_cast<int>(std::lround(frame->getViewSize().getHeight() * scale));
-            const CRect whole(0, 0, width, height);
-            MemorySurface window(width, height);
-            window.repaint(*frame, whole);
-            frame->takeDirtyRects();
-            // Swings across nearly every segment, and values between.
-            for (const auto& [in, out] : {std::pair(0.05, 0.02), std::pair(0.95, 0.9), std::pair(0.37, 0.61),
-                                          std::pair(0.5, 0.5), std::pair(1.0, 0.0)}) {
-                controller->setParamNormalized(7, in);
-                controller->setParamNormalized(8, out);
-                for (const CRect& logical : frame->takeDirtyRects()) {
-                    CRect r = frame->toWindowPixels(logical);
-                    r.bound(whole);
-                    window.repaint(*frame, r);
-                }
-                // The same through GDI+ alone (its own copies), whole.
-                Surface full(width, height);
-                frame->drawFrame(full.context(), whole);
-                ASSERT_EQ(window.pixels(), full.pixels(width, height)) << in << " / " << out;
+TEST_F(WindowsEditorPainting, MetersCopiedInMemoryGiveThePictureGdiplusDraws) {
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        ASSERT_EQ(editor->setContentScaleFactor(scale), kResultTrue);
+        const int width = static_cast<int>(std::lround(frame->getViewSize().getWidth() * scale));
+        const int height = static_cast<int>(std::lround(frame->getViewSize().getHeight() * scale));
+        const CRect whole(0, 0, width, height);
+        MemorySurface window(width, height);
+        window.repaint(*frame, whole);
+        frame->takeDirtyRects();
+        // Swings across nearly every segment, and values between.
+        for (const auto& [in, out] : {std::pair(0.05, 0.02), std::pair(0.95, 0.9), std::pair(0.37, 0.61),
+                                      std::pair(0.5, 0.5), std::pair(1.0, 0.0)}) {
+            controller->setParamNormalized(7, in);
+            controller->setParamNormalized(8, out);
+            for (const CRect& logical : frame->takeDirtyRects()) {
+                CRect r = frame->toWindowPixels(logical);
+                r.bound(whole);
+                window.repaint(*frame, r);
             }
-            frame->setStaticLayerEnabled(false);
-            Surface direct(width, height);
-            frame->drawFrame(direct.context(), whole);
-            frame->setStaticLayerEnabled(true);
-            EXPECT_EQ(direct.pixels(width, height), window.pixels()) << "every segment drawn, no pictures";
+            // The same through GDI+ alone (its own copies), whole.
+            Surface full(width, height);
+            frame->drawFrame(full.context(), whole);
+            ASSERT_EQ(window.pixels(), full.pixels(width, height)) << in << " / " << out;
         }
+        frame->setStaticLayerEnabled(false);
+        Surface direct(width, height);
+        frame->drawFrame(direct.context(), whole);
+        frame->setStaticLayerEnabled(true);
+        EXPECT_EQ(direct.pixels(width, height), window.pixels()) << "every segment drawn, no pictures";
     }
-    controller->terminate();
-    setResourcesFolder("");
 }
 
 } // namespace
