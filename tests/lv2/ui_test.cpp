@@ -2,7 +2,8 @@
 // Turtle files, suil instantiates its binary into a parent window of ours on
 // a private Xvfb, with ui:resize, ui:touch and the idle interface; XTest
 // plays the user. The plug-in itself is not loaded: the UI must live on port
-// events and port writes alone.
+// events and port writes alone. The bundle is the one on LV2_PATH (the
+// build's; the package check points it at the installed one).
 #include "lv2testhost.h"
 
 #include "../editor_x11/xvfb_server.h"
@@ -46,24 +47,6 @@ struct PixelRect {
     int centreX() const { return x + width / 2; }
     int centreY() const { return y + height / 2; }
 };
-
-// Where the description puts a view of a class bound to a tag (a direct
-// child of the root template, so its origin is in window pixels at scale 1).
-PixelRect viewRect(const std::string& viewClass, const std::string& tag) {
-    std::ifstream file(std::string(QZ_LV2_PATH) + "/" + qz::lv2::kBundleName + "/plug.uidesc");
-    std::string line;
-    const std::regex origin(R"re(origin="(\d+),\s*(\d+)")re");
-    const std::regex size(R"re(size="(\d+),\s*(\d+)")re");
-    while (std::getline(file, line)) {
-        if (line.find("class=\"" + viewClass + "\"") == std::string::npos ||
-            line.find("control-tag=\"" + tag + "\"") == std::string::npos)
-            continue;
-        std::smatch o, s;
-        if (std::regex_search(line, o, origin) && std::regex_search(line, s, size))
-            return {std::stoi(o[1]), std::stoi(o[2]), std::stoi(s[1]), std::stoi(s[2])};
-    }
-    return {};
-}
 
 int openDescriptors() {
     int count = 0;
@@ -164,6 +147,25 @@ protected:
         idleInterface = static_cast<const LV2UI_Idle_Interface*>(
             suil_instance_extension_data(instance, LV2_UI__idleInterface));
         return true;
+    }
+
+    // Where the description in the UI's bundle puts a view of a class bound
+    // to a tag (a direct child of the root template, so its origin is in
+    // window pixels at scale 1).
+    PixelRect viewRect(const std::string& viewClass, const std::string& tag) const {
+        std::ifstream file(uiBundle + "/plug.uidesc");
+        std::string line;
+        const std::regex origin(R"re(origin="(\d+),\s*(\d+)")re");
+        const std::regex size(R"re(size="(\d+),\s*(\d+)")re");
+        while (std::getline(file, line)) {
+            if (line.find("class=\"" + viewClass + "\"") == std::string::npos ||
+                line.find("control-tag=\"" + tag + "\"") == std::string::npos)
+                continue;
+            std::smatch o, s;
+            if (std::regex_search(line, o, origin) && std::regex_search(line, s, size))
+                return {std::stoi(o[1]), std::stoi(o[2]), std::stoi(s[1]), std::stoi(s[2])};
+        }
+        return {};
     }
 
     void close() {
