@@ -7,6 +7,7 @@
 #include "lv2testhost.h"
 
 #include "../editor_x11/xvfb_server.h"
+#include "../support/descriptionlayout.h"
 
 #include "lv2/portlayout.h"
 #include "lv2/lv2uris.h"
@@ -41,12 +42,8 @@ using namespace std::chrono_literals;
 namespace {
 
 using qz::lv2::parameterPort;
-
-struct PixelRect {
-    int x = 0, y = 0, width = 0, height = 0;
-    int centreX() const { return x + width / 2; }
-    int centreY() const { return y + height / 2; }
-};
+using qz::testing::PixelRect;
+using qz::testing::viewRectIn;
 
 int openDescriptors() {
     int count = 0;
@@ -149,23 +146,9 @@ protected:
         return true;
     }
 
-    // Where the description in the UI's bundle puts a view of a class bound
-    // to a tag (a direct child of the root template, so its origin is in
-    // window pixels at scale 1).
+    // Where the description in the UI's bundle puts a view.
     PixelRect viewRect(const std::string& viewClass, const std::string& tag) const {
-        std::ifstream file(uiBundle + "/plug.uidesc");
-        std::string line;
-        const std::regex origin(R"re(origin="(\d+),\s*(\d+)")re");
-        const std::regex size(R"re(size="(\d+),\s*(\d+)")re");
-        while (std::getline(file, line)) {
-            if (line.find("class=\"" + viewClass + "\"") == std::string::npos ||
-                line.find("control-tag=\"" + tag + "\"") == std::string::npos)
-                continue;
-            std::smatch o, s;
-            if (std::regex_search(line, o, origin) && std::regex_search(line, s, size))
-                return {std::stoi(o[1]), std::stoi(o[2]), std::stoi(s[1]), std::stoi(s[2])};
-        }
-        return {};
+        return viewRectIn(uiBundle + "/plug.uidesc", viewClass, tag);
     }
 
     void close() {
@@ -210,6 +193,14 @@ protected:
                 pixels.push_back(XGetPixel(image, x, y));
         XDestroyImage(image);
         return pixels;
+    }
+    unsigned childWindows() const {
+        unsigned count = 0;
+        Window root = 0, up = 0, *children = nullptr;
+        XQueryTree(display, parent, &root, &up, &children, &count);
+        if (children)
+            XFree(children);
+        return count;
     }
     static size_t colours(const std::vector<unsigned long>& pixels) {
         return std::set<unsigned long>(pixels.begin(), pixels.end()).size();
@@ -447,12 +438,7 @@ TEST_F(Lv2UiTest, TheHostsScaleFactorScalesTheWindow) {
 TEST_F(Lv2UiTest, RefusesWithoutAParentOrForAnotherPlugin) {
     EXPECT_FALSE(open({.parent = false}));
     EXPECT_FALSE(open({.pluginUri = "urn:example:other"}));
-    unsigned count = 1;
-    Window root = 0, up = 0, *children = nullptr;
-    XQueryTree(display, parent, &root, &up, &children, &count);
-    if (children)
-        XFree(children);
-    EXPECT_EQ(count, 0u) << "a refused UI left a window";
+    EXPECT_EQ(childWindows(), 0u) << "a refused UI left a window";
 }
 
 TEST_F(Lv2UiTest, CleanupLeavesNoWindowAndNoConnection) {
@@ -467,12 +453,7 @@ TEST_F(Lv2UiTest, CleanupLeavesNoWindowAndNoConnection) {
     EXPECT_GT(openDescriptors(), descriptors) << "the UI's own display connection";
     close();
     XSync(display, False);
-    unsigned count = 1;
-    Window root = 0, up = 0, *children = nullptr;
-    XQueryTree(display, parent, &root, &up, &children, &count);
-    if (children)
-        XFree(children);
-    EXPECT_EQ(count, 0u) << "the editor's window is still there";
+    EXPECT_EQ(childWindows(), 0u) << "the editor's window is still there";
     EXPECT_EQ(openDescriptors(), descriptors) << "the UI's display connection is still open";
 }
 

@@ -821,13 +821,30 @@ private:
     std::atomic<uint32> refCount_ {1};
 };
 
-// The platform frame as the editor gets it: the X11 frame driven by the
-// host's run loop. Destroying it unregisters from the run loop first, so
-// that nothing calls into the frame while it goes.
-class RunLoopDrivenFrame final : public IPlatformFrame {
+// The platform frame as the editor gets it: the X11 frame and its driver.
+// The editor's calls go straight to the frame.
+class DrivenFrame : public IPlatformFrame {
+public:
+    explicit DrivenFrame(IPlatformFrameCallback& callback) : frame_(std::make_unique<X11PlatformFrame>(callback)) {}
+
+    void invalidRect(const CRect& rect) override { frame_->invalidRect(rect); }
+    void setSize(const CRect& size) override { frame_->setSize(size); }
+    void setTimerNeeded(bool needed) override { frame_->setTimerNeeded(needed); }
+    void setKeyboardFocus(bool focus) override { frame_->setKeyboardFocus(focus); }
+    void* getPlatformRepresentation() const override { return frame_->getPlatformRepresentation(); }
+
+protected:
+    std::unique_ptr<X11PlatformFrame> frame_;
+    // Cleared by the driver's destructor: a callback may close the editor.
+    std::shared_ptr<bool> alive_ {std::make_shared<bool>(true)};
+};
+
+// Driven by the host's run loop. Destroying it unregisters from the run
+// loop first, so that nothing calls into the frame while it goes.
+class RunLoopDrivenFrame final : public DrivenFrame {
 public:
     RunLoopDrivenFrame(IPlatformFrameCallback& callback, IPtr<Linux::IRunLoop> runLoop)
-    : frame_(std::make_unique<X11PlatformFrame>(callback)), runLoop_(std::move(runLoop)) {}
+    : DrivenFrame(callback), runLoop_(std::move(runLoop)) {}
 
     ~RunLoopDrivenFrame() override {
         *alive_ = false;
@@ -877,20 +894,11 @@ public:
         return timerRegistered_ == wish;
     }
 
-    void invalidRect(const CRect& rect) override { frame_->invalidRect(rect); }
-    void setSize(const CRect& size) override { frame_->setSize(size); }
-    void setTimerNeeded(bool needed) override { frame_->setTimerNeeded(needed); }
-    void setKeyboardFocus(bool focus) override { frame_->setKeyboardFocus(focus); }
-    void* getPlatformRepresentation() const override { return frame_->getPlatformRepresentation(); }
-
 private:
-    std::unique_ptr<X11PlatformFrame> frame_;
     IPtr<Linux::IRunLoop> runLoop_;
     RunLoopClient* client_ {nullptr};
     bool eventHandlerRegistered_ {false};
     bool timerRegistered_ {false};
-    // Cleared by the destructor: a callback may close the editor.
-    std::shared_ptr<bool> alive_ {std::make_shared<bool>(true)};
 };
 
 void PLUGIN_API RunLoopClient::onFDIsSet(Linux::FileDescriptor /*fd*/) {
@@ -907,9 +915,9 @@ void PLUGIN_API RunLoopClient::onTimer() {
 // ticks of kPlatformTimerIntervalMs, so ticks keep to that clock whatever
 // the host's idle rate: each call runs the ticks that fell due, a few at
 // most, and a host that idles rarely gets no burst of catching up.
-class IdleDrivenFrame final : public IPlatformFrame {
+class IdleDrivenFrame final : public DrivenFrame {
 public:
-    explicit IdleDrivenFrame(IPlatformFrameCallback& callback) : frame_(std::make_unique<X11PlatformFrame>(callback)) {}
+    explicit IdleDrivenFrame(IPlatformFrameCallback& callback) : DrivenFrame(callback) {}
     ~IdleDrivenFrame() override {
         *alive_ = false;
         frame_.reset();
@@ -939,12 +947,6 @@ public:
             nextTick_ = Clock::now();
     }
 
-    void invalidRect(const CRect& rect) override { frame_->invalidRect(rect); }
-    void setSize(const CRect& size) override { frame_->setSize(size); }
-    void setTimerNeeded(bool needed) override { frame_->setTimerNeeded(needed); }
-    void setKeyboardFocus(bool focus) override { frame_->setKeyboardFocus(focus); }
-    void* getPlatformRepresentation() const override { return frame_->getPlatformRepresentation(); }
-
 private:
     using Clock = std::chrono::steady_clock;
     static constexpr int kMaxTicksPerIdle = 4;
@@ -955,10 +957,8 @@ private:
         ticking_ = wish;
     }
 
-    std::unique_ptr<X11PlatformFrame> frame_;
     bool ticking_ {false};
     Clock::time_point nextTick_ {};
-    std::shared_ptr<bool> alive_ {std::make_shared<bool>(true)};
 };
 
 // Text drawing brings in pango, whose GLib types can never be unregistered
