@@ -141,6 +141,11 @@ Window findWindow(Display* display, Window top, int width, int height) {
     return 0;
 }
 
+// jalv's windows come and go while it embeds the UI: a request about one
+// that is not viewable at that moment fails, and is asked again, instead
+// of Xlib ending the test.
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 class JalvTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -162,14 +167,17 @@ protected:
         ::setenv("LV2_PATH", QZ_LV2_PATH, 1);
         display = XOpenDisplay(xvfb->displayName().c_str());
         ASSERT_NE(display, nullptr);
+        previousHandler = XSetErrorHandler(ignoreXErrors);
     }
 
     void TearDown() override {
         sine.reset();
         jalv.reset();
         jackd.reset();
-        if (display)
+        if (display) {
             XCloseDisplay(display);
+            XSetErrorHandler(previousHandler);
+        }
         if (!work.empty() && !HasFailure())
             run("rm -rf '" + work + "'");
         else if (!work.empty())
@@ -189,6 +197,7 @@ protected:
     std::unique_ptr<qz::testing::XvfbServer> xvfb;
     std::string work, server;
     Display* display = nullptr;
+    XErrorHandler previousHandler = nullptr;
     std::unique_ptr<Child> jackd, jalv, sine;
 };
 
@@ -223,7 +232,16 @@ TEST_F(JalvTest, TheUiAppearsIsPaintedAndADragReachesThePlugin) {
         }
         return seen.size();
     };
-    EXPECT_TRUE(waitFor([&] { return colours() > 50; }, 10s)) << "the UI is not painted";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            if (colours() > 50)
+                return true;
+            if (Window again = findWindow(display, DefaultRootWindow(display), 660, 330))
+                ui = again;
+            return false;
+        },
+        10s))
+        << "the UI is not painted";
 
     // A sine into the plug-in.
     sine = std::make_unique<Child>(std::vector<std::string> {"jack_simple_client"}, work + "/sine.log");
