@@ -38,6 +38,7 @@ const char* kPrefixes = R"(@prefix atom:   <http://lv2plug.in/ns/ext/atom#> .
 @prefix rdf:    <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .
 @prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .
 @prefix state:  <http://lv2plug.in/ns/ext/state#> .
+@prefix ui:     <http://lv2plug.in/ns/extensions/ui#> .
 @prefix units:  <http://lv2plug.in/ns/extensions/units#> .
 @prefix urid:   <http://lv2plug.in/ns/ext/urid#> .
 )";
@@ -45,12 +46,39 @@ const char* kPrefixes = R"(@prefix atom:   <http://lv2plug.in/ns/ext/atom#> .
 std::string manifest() {
     std::ostringstream out;
     out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
-        << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+        << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+        << "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n\n"
         << "<" << kPluginUri << ">\n"
         << "\ta lv2:Plugin ;\n"
         << "\tlv2:binary <" << kBinaryName << "> ;\n"
+        << "\trdfs:seeAlso <" << kDataFileName << "> .\n\n"
+        << "<" << kUiUri << ">\n"
+        << "\ta ui:X11UI ;\n"
+        << "\tlv2:binary <" << kUiBinaryName << "> ;\n"
         << "\trdfs:seeAlso <" << kDataFileName << "> .\n";
     return out.str();
+}
+
+// The editor: embedded into the host's window, serviced by its idle calls;
+// it needs the meters sent to it, and takes the rest when offered (its size
+// announced, gestures as touch, the host's scale factor). Its size is fixed.
+void uiDescription(std::ostringstream& out) {
+    out << "<" << kUiUri << ">\n"
+        << "\ta ui:X11UI ;\n"
+        << "\tlv2:requiredFeature ui:parent , ui:idleInterface ;\n"
+        << "\tlv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , urid:map , opts:options ;\n"
+        << "\tlv2:extensionData ui:idleInterface ;\n"
+        << "\topts:supportedOption ui:scaleFactor";
+    for (const ParameterDefinition& d : kParameterSet) {
+        if (isInputControl(d))
+            continue;
+        out << " ;\n\tui:portNotification [\n"
+            << "\t\tui:plugin <" << kPluginUri << "> ;\n"
+            << "\t\tlv2:symbol \"" << portSymbol(d) << "\" ;\n"
+            << "\t\tui:protocol ui:floatProtocol\n"
+            << "\t]";
+    }
+    out << " .\n\n";
 }
 
 void audioPort(std::ostringstream& out, uint32_t index, bool input, const char* symbol, const char* name) {
@@ -91,8 +119,9 @@ std::string pluginDescription() {
         << "<" << kProjectUri << ">\n"
         << "\ta doap:Project ;\n"
         << "\tdoap:name \"qz HV2R\" ;\n"
-        << "\tdoap:maintainer [\n\t\tfoaf:name \"Quazel Soft\"\n\t] .\n\n"
-        << "<" << kPluginUri << ">\n"
+        << "\tdoap:maintainer [\n\t\tfoaf:name \"Quazel Soft\"\n\t] .\n\n";
+    uiDescription(out);
+    out << "<" << kPluginUri << ">\n"
         << "\ta lv2:Plugin , lv2:CompressorPlugin ;\n"
         << "\tlv2:project <" << kProjectUri << "> ;\n"
         << "\tdoap:name \"qz HV2R\" ;\n"
@@ -102,6 +131,7 @@ std::string pluginDescription() {
         << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufsz:boundedBlockLength ;\n"
         << "\topts:supportedOption bufsz:maxBlockLength ;\n"
         << "\tlv2:extensionData state:interface ;\n"
+        << "\tui:ui <" << kUiUri << "> ;\n"
         << "\tlv2:port [\n";
     audioPort(out, kInputLeft, true, "in_left", "Input Left");
     out << "\t] , [\n";
