@@ -27,7 +27,8 @@ install(DIRECTORY "${QZ_PRESETS_DIR}/" DESTINATION "share/vst3/presets/Quazel So
 # editor's description and bitmaps beside them.
 install(TARGETS qz_hv2r_lv2 qz_hv2r_lv2ui LIBRARY DESTINATION lib/lv2/qz-hv2r.lv2
   COMPONENT package EXCLUDE_FROM_ALL)
-install(FILES "${QZ_LV2_BUNDLE_DIR}/manifest.ttl" "${QZ_LV2_BUNDLE_DIR}/qz-hv2r.ttl" ${QZ_LV2_UI_RESOURCES}
+install(FILES "${QZ_LV2_BUNDLE_DIR}/manifest.ttl" "${QZ_LV2_BUNDLE_DIR}/qz-hv2r.ttl" "${QZ_LV2_BUNDLE_DIR}/presets.ttl"
+  ${QZ_LV2_UI_RESOURCES}
   DESTINATION lib/lv2/qz-hv2r.lv2 COMPONENT package EXCLUDE_FROM_ALL)
 install(TARGETS vst3-process RUNTIME DESTINATION bin COMPONENT package EXCLUDE_FROM_ALL)
 

@@ -2,10 +2,13 @@
 // time, so names, ranges, defaults and units cannot drift from the VST 3
 // edition:
 //   qz-lv2-ttl OUTPUT_FOLDER
-// writes OUTPUT_FOLDER/manifest.ttl and OUTPUT_FOLDER/qz-hv2r.ttl.
+// writes OUTPUT_FOLDER/manifest.ttl, OUTPUT_FOLDER/qz-hv2r.ttl and the
+// factory presets, from the same table as the VST 3 preset files, as
+// OUTPUT_FOLDER/presets.ttl.
 
 #include "lv2uris.h"
 #include "portlayout.h"
+#include "presets/factorypresets.h"
 
 #include <cstdio>
 #include <fstream>
@@ -43,9 +46,26 @@ const char* kPrefixes = R"(@prefix atom:   <http://lv2plug.in/ns/ext/atom#> .
 @prefix urid:   <http://lv2plug.in/ns/ext/urid#> .
 )";
 
+// A preset's URI: the plug-in's, then the name in lower case with dashes
+// ("Bus Glue" -> urn:quazelsoft:qz-hv2r:preset:bus-glue).
+std::string presetUri(const FactoryPreset& preset) {
+    std::string slug;
+    for (const char* c = preset.name; *c; ++c) {
+        const char ch = *c;
+        if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))
+            slug += ch;
+        else if (ch >= 'A' && ch <= 'Z')
+            slug += static_cast<char>(ch - 'A' + 'a');
+        else if (!slug.empty() && slug.back() != '-')
+            slug += '-';
+    }
+    return std::string(kPluginUri) + ":preset:" + slug;
+}
+
 std::string manifest() {
     std::ostringstream out;
     out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+        << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
         << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
         << "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n\n"
         << "<" << kPluginUri << ">\n"
@@ -56,6 +76,39 @@ std::string manifest() {
         << "\ta ui:X11UI ;\n"
         << "\tlv2:binary <" << kUiBinaryName << "> ;\n"
         << "\trdfs:seeAlso <" << kDataFileName << "> .\n";
+    for (const FactoryPreset& preset : kFactoryPresets)
+        out << "\n<" << presetUri(preset) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << kPluginUri << "> ;\n"
+            << "\trdfs:seeAlso <" << kPresetsFileName << "> .\n";
+    return out.str();
+}
+
+// Each preset sets every control input to the plain value that gives
+// exactly the normalized value its VST 3 preset file holds.
+std::string presetsDescription() {
+    std::ostringstream out;
+    out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+        << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+        << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
+    for (const FactoryPreset& preset : kFactoryPresets) {
+        const ParameterValues values = presetValues(preset);
+        out << "\n<" << presetUri(preset) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << kPluginUri << "> ;\n"
+            << "\trdfs:label \"" << preset.name << "\" ;\n"
+            << "\trdfs:comment \"" << preset.purpose << "\" ;\n"
+            << "\tlv2:port";
+        const char* separator = " [\n";
+        for (const ParameterDefinition& d : kParameterSet) {
+            if (!isInputControl(d))
+                continue;
+            out << separator << "\t\tlv2:symbol \"" << portSymbol(d) << "\" ;\n"
+                << "\t\tpset:value " << number(portFromNormalized(d, values.normalized(d.id))) << "\n";
+            separator = "\t] , [\n";
+        }
+        out << "\t] .\n";
+    }
     return out.str();
 }
 
@@ -177,6 +230,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     const bool ok = writeFile(folder + "/manifest.ttl", manifest()) &&
-                    writeFile(folder + "/" + kDataFileName, pluginDescription());
+                    writeFile(folder + "/" + kDataFileName, pluginDescription()) &&
+                    writeFile(folder + "/" + kPresetsFileName, presetsDescription());
     return ok ? 0 : 1;
 }

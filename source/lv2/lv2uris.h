@@ -17,5 +17,7 @@ inline constexpr const char* kBinaryName = "qz-hv2r.so";
 // The UI is a module of its own: hosts may run it apart from the plug-in.
 inline constexpr const char* kUiBinaryName = "qz-hv2r-ui.so";
 inline constexpr const char* kDataFileName = "qz-hv2r.ttl";
+// The factory presets, generated from the same table as the VST 3 ones.
+inline constexpr const char* kPresetsFileName = "presets.ttl";
 
 } // namespace qz::lv2
