@@ -1,14 +1,21 @@
 // ns per stereo frame of Engine::processBlock64/32 against the literal
 // transcription, in five settings and three block sizes, plus a minute of
 // digital silence (which must cost no more than sound: no denormals).
-// The "frame" counter is time per stereo frame.
+// Then the engine alone on the peer benchmark's test signal (testsignal.h):
+// the settings the whole-bundle benchmark uses, each code path this CPU runs,
+// parameter automation (a change of every writable parameter in every block
+// of 32) against the same blocks without changes, and the sample rates
+// 44.1, 48, 96 and 192 kHz. The "frame" counter is time per stereo frame.
 #include "engine/engine.h"
 #include "literalengine.h"
 #include "parameters/parameterset.h"
+#include "testsignal.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +23,7 @@
 namespace {
 
 using qz::Engine;
+using qz::EngineCodePath;
 using qz::ParameterValues;
 using qz::test::LiteralEngine;
 
@@ -48,6 +56,15 @@ const Setting kSettings[] = {
     {"LookAhead", 1.0, 100.0, -30.0, 8.0, false, true, 0.5},
 };
 
+// The whole-bundle benchmark's settings (peerbench.cpp), on its test signal.
+const Setting kTestSignalSettings[] = {
+    {"SoftKneeLookAhead10ms", 10.0, 100.0, -20.0, 4.0, true, true, 0.0},
+    {"HardKnee10ms", 10.0, 100.0, -20.0, 4.0, false, false, 0.0},
+    {"HardKneeLookAhead0.1ms", 0.1, 100.0, -20.0, 4.0, false, true, 0.0},
+    {"SoftKnee0.1ms", 0.1, 100.0, -20.0, 4.0, true, false, 0.0},
+    {"BelowThreshold", 10.0, 100.0, 0.0, 4.0, false, false, 0.0},
+};
+
 template <typename Sample>
 struct Signal {
     std::vector<Sample> l, r;
@@ -62,12 +79,28 @@ struct Signal {
     }
 };
 
-void prepare(Engine& e, const Setting& s, int32_t block) {
-    e.setSampleRate(kRate);
+// The peer benchmark's test signal, 20 s, one per sample rate.
+const qzbench::TestSignal& testSignal(double rate) {
+    static std::map<double, std::unique_ptr<qzbench::TestSignal>> signals;
+    auto& s = signals[rate];
+    if (!s)
+        s = std::make_unique<qzbench::TestSignal>(qzbench::makeTestSignal(20.0, rate));
+    return *s;
+}
+template <typename Sample>
+const std::vector<Sample>& channel(const qzbench::TestSignal& s, int c) {
+    if constexpr (sizeof(Sample) == sizeof(float))
+        return c == 0 ? s.left : s.right;
+    else
+        return c == 0 ? s.left64 : s.right64;
+}
+
+void prepare(Engine& e, const Setting& s, int32_t block, double rate = kRate) {
+    e.setSampleRate(rate);
     e.activate(block, s.values());
 }
-void prepare(LiteralEngine& e, const Setting& s, int32_t) {
-    e.sampleRate = kRate;
+void prepare(LiteralEngine& e, const Setting& s, int32_t, double rate = kRate) {
+    e.sampleRate = rate;
     e.values = s.values();
     e.setActive(true);
 }
@@ -78,6 +111,11 @@ void process(E& e, const Sample* const* in, Sample* const* out, int32_t n) {
         e.processBlock32(in, out, n);
     else
         e.processBlock64(in, out, n);
+}
+
+void perFrame(benchmark::State& state, double framesPerIteration) {
+    state.counters["frame"] = benchmark::Counter(
+        framesPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 template <typename E, typename Sample>
@@ -97,9 +135,7 @@ void runSetting(benchmark::State& state, const Setting& setting, int32_t block) 
         benchmark::ClobberMemory();
         pos += static_cast<size_t>(block);
     }
-    state.counters["frame"] =
-        benchmark::Counter(static_cast<double>(block), benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    perFrame(state, block);
 }
 
 // One minute of zeros per iteration, in blocks of 512.
@@ -117,8 +153,49 @@ void runSilence(benchmark::State& state) {
             process<Sample>(engine, ins, outs, block);
         benchmark::DoNotOptimize(outL.data());
     }
-    state.counters["frame"] = benchmark::Counter(
-        static_cast<double>(minute), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    perFrame(state, static_cast<double>(minute));
+}
+
+// The test signal in blocks, round and round. With `automate`, before every
+// block the five continuous parameters move a little and all eight writable
+// ones are applied again, as a host's automation of each of them would.
+template <typename Sample>
+void runTestSignal(benchmark::State& state, const Setting& setting, int32_t block, double rate,
+                   EngineCodePath path, bool automate) {
+    const qzbench::TestSignal& signal = testSignal(rate);
+    Engine engine;
+    if (!engine.useCodePath(path)) {
+        state.SkipWithError("this CPU does not run that code path");
+        return;
+    }
+    prepare(engine, setting, block, rate);
+    const std::vector<Sample>& l = channel<Sample>(signal, 0);
+    const std::vector<Sample>& r = channel<Sample>(signal, 1);
+    std::vector<Sample> outL(static_cast<size_t>(block)), outR(static_cast<size_t>(block));
+    Sample* outs[2] = {outL.data(), outR.data()};
+    const ParameterValues base = setting.values();
+    ParameterValues moving = base;
+    size_t pos = 0;
+    uint32_t blockIndex = 0;
+    for (auto _ : state) {
+        if (pos + static_cast<size_t>(block) > l.size())
+            pos = 0;
+        if (automate) {
+            const double x = 0.04 * std::sin(2.0 * M_PI * static_cast<double>(blockIndex++ % 4096) / 4096.0);
+            moving.attack = base.attack + x;
+            moving.release = base.release + x;
+            moving.threshold = base.threshold + x;
+            moving.ratio = base.ratio + x;
+            moving.outputGain = base.outputGain + x;
+            engine.applyParameters(moving, false);
+        }
+        const Sample* ins[2] = {l.data() + pos, r.data() + pos};
+        process<Sample>(engine, ins, outs, block);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::ClobberMemory();
+        pos += static_cast<size_t>(block);
+    }
+    perFrame(state, block);
 }
 
 template <typename E, typename Sample>
@@ -130,6 +207,49 @@ void registerAll(const std::string& kind) {
     benchmark::RegisterBenchmark((kind + "/SilenceMinute/512").c_str(), runSilence<E, Sample>)->Iterations(3);
 }
 
+template <typename Sample>
+void registerTestSignal(const std::string& bits) {
+    const EngineCodePath fastest = [] {
+        Engine e;
+        return e.codePath();
+    }();
+    for (const Setting& s : kTestSignalSettings)
+        for (int32_t block : {32, 256})
+            benchmark::RegisterBenchmark(("TestSignal" + bits + "/" + s.name + "/" + std::to_string(block)).c_str(),
+                                         [&s, block, fastest](benchmark::State& st) {
+                                             runTestSignal<Sample>(st, s, block, kRate, fastest, false);
+                                         });
+    // Every code path, in the table's first setting.
+    for (EngineCodePath path : {EngineCodePath::Reference, EngineCodePath::Sse2, EngineCodePath::Avx2,
+                                EngineCodePath::Avx512})
+        if (Engine::codePathAvailable(path))
+            benchmark::RegisterBenchmark(
+                ("CodePath" + bits + "/" + Engine::codePathName(path) + "/" + kTestSignalSettings[0].name + "/256")
+                    .c_str(),
+                [path](benchmark::State& st) {
+                    runTestSignal<Sample>(st, kTestSignalSettings[0], 256, kRate, path, false);
+                });
+    // Automation: the same blocks of 32 with and without a change of every
+    // writable parameter in each.
+    for (bool automate : {false, true})
+        benchmark::RegisterBenchmark(("Automation" + bits + "/" + kTestSignalSettings[0].name + "/32/" +
+                                      (automate ? "EveryBlock" : "None"))
+                                         .c_str(),
+                                     [automate, fastest](benchmark::State& st) {
+                                         runTestSignal<Sample>(st, kTestSignalSettings[0], 32, kRate, fastest,
+                                                               automate);
+                                     });
+    // Sample rates: the cost per frame must not grow with the rate.
+    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+        benchmark::RegisterBenchmark(("SampleRate" + bits + "/" + kTestSignalSettings[0].name + "/256/" +
+                                      std::to_string(static_cast<int>(rate)))
+                                         .c_str(),
+                                     [rate, fastest](benchmark::State& st) {
+                                         runTestSignal<Sample>(st, kTestSignalSettings[0], 256, rate, fastest,
+                                                               false);
+                                     });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +257,8 @@ int main(int argc, char** argv) {
     registerAll<LiteralEngine, double>("Literal64");
     registerAll<Engine, float>("Engine32");
     registerAll<LiteralEngine, float>("Literal32");
+    registerTestSignal<double>("64");
+    registerTestSignal<float>("32");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -16,6 +16,8 @@ packages=(
   clang libclang-rt-14-dev   # the fuzz targets (scripts/fuzz.sh)
   lv2-dev liblilv-dev        # the LV2 edition and its test host
   lilv-utils sordi jalv      # lv2apply, sord_validate and jalv for the LV2 checks
+  libsuil-dev                # the LV2 UI test loads the UI as hosts do, through suil
+  jackd2                     # jalv needs a JACK server: the UI check starts one with the dummy back end
 )
 
 # Ardour's scanner, Lua session tool and exporter; optional because of its size.

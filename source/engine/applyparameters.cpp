@@ -1,6 +1,9 @@
 // Parameter application: every setting, coefficient and the knee curve from
-// the whole record, in a fixed order. The running state is left alone, so
-// new times act from the next sample and threshold and output gain glide.
+// the whole record. The running state is left alone, so new times act from
+// the next sample and threshold and output gain glide. What depends only on
+// values that did not change since the last run is kept, not recomputed: the
+// result is the same, and a host that resends unchanged values every block
+// costs next to nothing.
 #include "enginestate.h"
 #include "parameters/parameterset.h"
 
@@ -13,28 +16,60 @@ void Engine::applyParameters(const ParameterValues& values, bool prime) {
     // strictly increasing spline knots.
     const ParameterValues v = values.limited();
     EngineSettings& p = s->settings;
+    AppliedValues& last = s->applied;
+    const double rate = s->sampleRate;
+    const bool all = !last.valid || last.sampleRate != rate;
+    if (all || !(last.values == v) || p.kneeMode != (values.softKnee == 1 ? 1 : 0))
+        ++s->settingsGeneration;
+    const auto changed = [&](double ParameterValues::*field) { return all || last.values.*field != v.*field; };
 
-    p.attackMs = toPlain(kParameterSet[kAttack], v.attack);
-    p.releaseMs = toPlain(kParameterSet[kRelease], v.release);
-    const double outputGainDb = toPlain(kParameterSet[kOutputGain], v.outputGain);
-    p.slope = 1.0 / toPlain(kParameterSet[kRatio], v.ratio);
+    if (changed(&ParameterValues::attack)) {
+        p.attackMs = toPlain(kParameterSet[kAttack], v.attack);
+        p.coef.attack = p.attackMs == 0.0 ? OnePole{1.0, 0.0} : makeOnePole(p.attackMs, rate);
+        p.attackPowers = PolePowers8::of(p.coef.attack.pole);
+    }
+    if (changed(&ParameterValues::release)) {
+        p.releaseMs = toPlain(kParameterSet[kRelease], v.release);
+        p.coef.release = makeOnePole(p.releaseMs, rate);
+        p.releasePowers = PolePowers8::of(p.coef.release.pole);
+    }
+    if (all) {
+        p.coef.rms = makeOnePole(EngineTimes::kRmsMs, rate);
+        p.rmsPowers = PolePowers8::of(p.coef.rms.pole);
+    }
+    if (changed(&ParameterValues::ratio))
+        p.slope = 1.0 / toPlain(kParameterSet[kRatio], v.ratio);
     // Soft knee is the value 1 only; any other value is the hard knee.
     p.kneeMode = values.softKnee == 1 ? 1 : 0;
     p.lookAheadOn = v.lookAhead;
-    const double thresholdDb = toPlain(kParameterSet[kThreshold], v.threshold);
+    if (changed(&ParameterValues::threshold)) {
+        p.thresholdDb = toPlain(kParameterSet[kThreshold], v.threshold);
+        p.thresholdLinear = std::pow(10.0, p.thresholdDb * 0.05);
+    }
+    if (changed(&ParameterValues::outputGain))
+        p.outputGainLinear = std::pow(10.0, toPlain(kParameterSet[kOutputGain], v.outputGain) * 0.05);
 
-    const double rate = s->sampleRate;
-    p.coef.rms = makeOnePole(EngineTimes::kRmsMs, rate);
-    p.coef.attack = p.attackMs == 0.0 ? OnePole{1.0, 0.0} : makeOnePole(p.attackMs, rate);
-    p.coef.release = makeOnePole(p.releaseMs, rate);
+    // The curve of the knee in force; the soft knee's spline only when its
+    // threshold or slope moved since it was last prepared.
+    if (p.kneeMode != 1) {
+        prepareGainCurve(p.curve, p.thresholdDb, p.slope, p.kneeMode);
+    } else if (!last.softCurveValid || last.softCurveThresholdDb != p.thresholdDb || last.softCurveSlope != p.slope) {
+        prepareGainCurve(p.curve, p.thresholdDb, p.slope, p.kneeMode);
+        last.softCurveValid = true;
+        last.softCurveThresholdDb = p.thresholdDb;
+        last.softCurveSlope = p.slope;
+    }
 
-    prepareGainCurve(p.curve, thresholdDb, p.slope, p.kneeMode);
-
-    p.outputGainLinear = std::pow(10.0, outputGainDb * 0.05);
-    p.thresholdLinear = std::pow(10.0, thresholdDb * 0.05);
+    last.valid = true;
+    last.sampleRate = rate;
+    last.values = v;
     if (prime) {
         s->smoothedOutputGain = p.outputGainLinear;
         s->smoothedThreshold = p.thresholdLinear;
+        // The vector loops glide from their grid's copy of the smoothers: a
+        // step begun later starts from the primed values too.
+        s->grid.outputGain = p.outputGainLinear;
+        s->grid.threshold = p.thresholdLinear;
     }
 }
 

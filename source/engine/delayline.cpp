@@ -1,8 +1,19 @@
 #include "delayline.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace qz {
+
+void DelayLine::prepare(int32_t n) {
+    const int32_t kept = delay + kDelaySlack;
+    if (writeIndex + n <= kept + room)
+        return;
+    const size_t bytes = sizeof(double) * static_cast<size_t>(kept);
+    std::memmove(left, left + writeIndex - kept, bytes);
+    std::memmove(right, right + writeIndex - kept, bytes);
+    writeIndex = kept;
+}
 
 int32_t delayLengthFor(double sampleRate, double lookAheadMs, int32_t maxSlots) {
     if (!std::isfinite(sampleRate) || !(sampleRate > 0.0))

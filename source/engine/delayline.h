@@ -1,17 +1,32 @@
 #pragma once
-// The 5 ms delay line: one ring buffer per channel, written before it is read
-// so that with D = N - 1 the read slot is the oldest one.
+// The 5 ms delay line. The design's ring buffer of N slots, written before it
+// is read so that with D = N - 1 the read slot is the oldest one, is kept as a
+// straight buffer per channel instead: sample i of a piece is written at
+// writeIndex + i and read back from writeIndex + i - D, so whole vectors are
+// written and read without a test for the wrap-around. The D samples before
+// writeIndex are the ring's contents, oldest first, and kDelaySlack more
+// before them (the vector loops read a step's earlier samples back); when a
+// piece would run past the end, those move to the front (one straight copy
+// per channel, at most once every `room` samples).
 
 #include <cstdint>
 
 namespace qz {
 
 struct DelayLine {
-    int32_t length = 221;  // N slots
+    int32_t length = 221;  // N slots of the ring
     int32_t delay = 220;   // D = N - 1, the latency
-    int32_t writeIndex = 0;
-    double* left = nullptr;  // N slots each, owned by the engine's memory
+    int32_t room = 0;      // samples that fit after the history before a move
+    int32_t writeIndex = 0; // in [delay + kDelaySlack, delay + kDelaySlack + room]
+    double* left = nullptr;  // delay + room + 2 kDelaySlack samples each
     double* right = nullptr;
+
+    // History kept beyond the delay, and samples past the room that a vector
+    // loop may read (results it throws away).
+    static constexpr int32_t kDelaySlack = 8;
+
+    // Makes room for a piece of n <= room samples.
+    void prepare(int32_t n);
 };
 
 // Slots for a sample rate: lookAheadMs rounded to whole samples, halves up,

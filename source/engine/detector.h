@@ -4,6 +4,7 @@
 #include "onepole.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace qz {
 
@@ -48,5 +49,15 @@ inline double detectorStep(Detector& d, const DetectorCoefficients& c, double sr
     d.envelope = d.envelopeCoef.gain * level + d.envelopeCoef.pole * d.envelope;
     return d.envelope;
 }
+
+// n samples (1 to 8) of the same detector input x, one at a time exactly as
+// detectorStep computes them, with the mean square, level and envelope of
+// each sample written out. A constant input drives the recurrences to a
+// point where a step changes nothing; from there on every further sample is
+// the same and is not computed again. Returns true when the detector is at
+// that point for input x. Compiled without fused multiply-add, so the
+// values are those of the plain loop bit for bit.
+bool constantInputSteps(Detector& d, const DetectorCoefficients& c, double x, int32_t n, double* meanSquares,
+                        double* levels, double* envelopes);
 
 } // namespace qz

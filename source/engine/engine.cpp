@@ -1,5 +1,5 @@
-// Engine lifecycle: initialization, activation (memory, sizes, coefficients),
-// deactivation, and the thin entry points of the block loops.
+// Engine lifecycle: initialization, activation (memory, sizes, coefficients,
+// the code path), deactivation, and the thin entry points of the block loops.
 #include "engine.h"
 
 #include "enginestate.h"
@@ -10,86 +10,108 @@
 namespace qz {
 namespace {
 
-// Pieces larger than this gain nothing and only leave the caches.
-constexpr int32_t kMaxPieceSamples = 2048;
-// The piece size when the host names no usable maximum block size.
-constexpr int32_t kDefaultPieceSamples = 1024;
 // 5 ms at about 200 MHz: beyond any real sample rate, still a sane size.
 constexpr int32_t kMaxDelaySlots = 1 << 20;
 
-int32_t pieceCapacity(int32_t maxBlockSize) {
-    const int32_t n = maxBlockSize < 1 ? kDefaultPieceSamples : std::min(maxBlockSize, kMaxPieceSamples);
-    return (n + 3) / 4 * 4; // whole vectors for the gain stage
+// The delay line moves its history to the front once every `room` samples
+// or so: with room at least four times the delay and four pieces, that copy
+// costs at most a quarter of a sample per sample.
+int32_t delayRoom(int32_t delay) { return 4 * std::max(kMaxPieceSamples, delay); }
+
+// The fastest of the wanted path and those below it that the CPU runs.
+EngineCodePath usablePath(EngineCodePath wanted) {
+    for (int32_t p = static_cast<int32_t>(wanted); p > 0; --p)
+        if (cpuRuns(static_cast<EngineCodePath>(p)))
+            return static_cast<EngineCodePath>(p);
+    return EngineCodePath::Reference;
+}
+
+BlockLoops loopsFor(EngineCodePath path) {
+    return path == EngineCodePath::Reference ? referenceBlockLoops() : vectorBlockLoops(path);
 }
 
 } // namespace
 
-Engine::Engine() : s(new EngineState) {}
+Engine::Engine() : s(new EngineState) {
+    s->path = usablePath(s->preferredPath);
+    s->loops = loopsFor(s->path);
+}
 
 Engine::~Engine() { delete s; }
 
-void Engine::initialize() { *s = EngineState{}; }
+void Engine::initialize() {
+    const EngineCodePath preferred = s->preferredPath;
+    *s = EngineState{};
+    s->preferredPath = preferred;
+    s->path = usablePath(preferred);
+    s->loops = loopsFor(s->path);
+}
 
 void Engine::setSampleRate(double sampleRate) { s->sampleRate = sampleRate; }
 
 double Engine::sampleRate() const { return s->sampleRate; }
 
-bool Engine::activate(int32_t maxBlockSize, const ParameterValues& values) {
+bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     s->ready = false;
+    s->envelopeScratch = s->thresholdScratch = s->logThresholdScratch = s->gainScratch = nullptr;
     s->memory.reset();
     s->delay.left = s->delay.right = nullptr;
-    s->scratch = BlockScratch{};
 
     const int32_t slots = delayLengthFor(s->sampleRate, EngineTimes::kLookAheadMs, kMaxDelaySlots);
     if (slots == 0)
         return false;
-    const int32_t capacity = pieceCapacity(maxBlockSize);
-    // Arrays a little more than the capacity apart, so that equal indexes of
-    // different arrays do not share their low 12 address bits (4K aliasing).
-    const size_t stride = static_cast<size_t>(capacity) + 8;
-    const size_t total = 2 * static_cast<size_t>(slots) + 6 * stride;
+    const int32_t delay = slots - 1;
+    const int32_t room = delayRoom(delay);
+    const size_t channel = static_cast<size_t>(delay) + static_cast<size_t>(room) + 2 * DelayLine::kDelaySlack;
+    const size_t tables = 4 * (static_cast<size_t>(kMaxPieceSamples) + 1);
+    const size_t scratch = static_cast<size_t>(kMaxPieceSamples) + 8;
     try {
-        s->memory.reset(new double[total]()); // zeroed: the delay line starts silent
+        s->memory.reset(new double[2 * channel + tables + 4 * scratch]()); // zeroed: the delay line starts silent
     } catch (const std::bad_alloc&) {
         return false;
     }
 
     s->aboveNow = false;
     s->detector.reset();
+    s->detectorInput = 0.0; // what the silent delay line gives first
     s->holdCounter = 0;
 
     double* p = s->memory.get();
     s->delay.length = slots;
-    s->delay.delay = slots - 1;
-    s->delay.writeIndex = 0;
+    s->delay.delay = delay;
+    s->delay.room = room;
+    s->delay.writeIndex = delay + DelayLine::kDelaySlack; // behind it, silence
     s->delay.left = p;
-    s->delay.right = p + slots;
-    p += 2 * static_cast<size_t>(slots);
-    s->scratch.capacity = capacity;
-    s->scratch.threshold = p;
-    s->scratch.outputGain = p + 1 * stride;
-    s->scratch.envelope = p + 2 * stride;
-    s->scratch.left = p + 3 * stride;
-    s->scratch.right = p + 4 * stride;
-    s->scratch.inputMax = p + 5 * stride;
+    s->delay.right = p + channel;
+    p += 2 * channel;
 
     s->holdWindowSamples = static_cast<int32_t>(EngineTimes::kHoldWindowMs * 0.001 * s->sampleRate + 0.5);
     s->meterFastCoef = makeOnePole(EngineTimes::kMeterFastMs, s->sampleRate);
     s->meterSlowCoef = makeOnePole(EngineTimes::kMeterSlowMs, s->sampleRate);
+    s->meterTables = makeMeterTables(p, s->meterFastCoef, s->meterSlowCoef, kMaxPieceSamples);
+    p += tables;
+    s->envelopeScratch = p;
+    s->thresholdScratch = p + scratch;
+    s->logThresholdScratch = p + 2 * scratch;
+    s->gainScratch = p + 3 * scratch;
     s->smoothingCoef = makeOnePole(EngineTimes::kSmoothingMs, s->sampleRate);
+    s->smoothingPowers = PolePowers8::of(s->smoothingCoef.pole);
 
+    s->path = usablePath(s->preferredPath);
+    s->loops = loopsFor(s->path);
     applyParameters(values, true);
+    s->grid.lanes = 0;
+    resetGrid(*s);
     s->meters = MeterValues{};
-    s->gainStage = selectGainStage();
     s->ready = true;
     return true;
 }
 
 void Engine::deactivate() {
     s->ready = false;
+    s->envelopeScratch = s->thresholdScratch = s->logThresholdScratch = s->gainScratch = nullptr;
     s->memory.reset();
     s->delay.left = s->delay.right = nullptr;
-    s->scratch = BlockScratch{};
     s->meters = MeterValues{};
 }
 
@@ -110,5 +132,36 @@ int32_t Engine::delaySamples() const { return s->delay.delay; }
 const MeterValues& Engine::meters() const { return s->meters; }
 
 void Engine::clearMeters() { s->meters = MeterValues{}; }
+
+bool Engine::codePathAvailable(EngineCodePath path) { return cpuRuns(path); }
+
+const char* Engine::codePathName(EngineCodePath path) {
+    switch (path) {
+    case EngineCodePath::Reference:
+        return "Reference";
+    case EngineCodePath::Sse2:
+        return "SSE2";
+    case EngineCodePath::Avx2:
+        return "AVX2";
+    case EngineCodePath::Avx512:
+        return "AVX-512";
+    }
+    return "?";
+}
+
+bool Engine::useCodePath(EngineCodePath path) {
+    if (!cpuRuns(path))
+        return false;
+    s->preferredPath = path;
+    // The loops keep different running state (the vector loops their grid):
+    // a running engine changes path at its next activation.
+    if (!s->ready) {
+        s->path = path;
+        s->loops = loopsFor(path);
+    }
+    return true;
+}
+
+EngineCodePath Engine::codePath() const { return s->path; }
 
 } // namespace qz

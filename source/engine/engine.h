@@ -25,6 +25,16 @@ struct MeterValues {
     bool above = false;
 };
 
+// The block loops come in several variants with the same results (to
+// rounding): a plain per-sample reference and vector loops for the widths
+// x86-64 CPUs offer. activate() picks the fastest the CPU runs.
+enum class EngineCodePath : int32_t {
+    Reference, // one sample at a time, the rules as written
+    Sse2,      // two samples per step; every x86-64 CPU
+    Avx2,      // four samples per step; AVX2 with FMA
+    Avx512,    // eight samples per step; AVX-512 (F, DQ, VL, BW)
+};
+
 class Engine {
 public:
     Engine();  // the engine part of initialization: 44100 Hz defaults, no buffers
@@ -71,6 +81,15 @@ public:
     const MeterValues& meters() const;
     // Sets the meter values to 0 / false (silent and bypassed blocks).
     void clearMeters();
+
+    // Code paths. codePathAvailable: whether this CPU runs it. useCodePath
+    // chooses it (at once while not active, else from the next activate()
+    // on) and returns false, changing nothing, when the CPU does not run it.
+    // For tests and benchmarks; not for the audio thread.
+    static bool codePathAvailable(EngineCodePath path);
+    static const char* codePathName(EngineCodePath path);
+    bool useCodePath(EngineCodePath path);
+    EngineCodePath codePath() const;
 
 private:
     EngineState* s; // owned; allocated by the constructor only

@@ -1,16 +1,15 @@
 #pragma once
 // Everything the engine holds: settings derived from the parameters, the
 // running state of the signal path and the meters, and the memory of the
-// delay line and the block scratch space. Private to the engine's files.
+// delay line and the meter tables. Private to the engine's files.
 
-#include "blockscratch.h"
 #include "delayline.h"
 #include "detector.h"
 #include "engine.h"
 #include "enginetimes.h"
 #include "gaincurve.h"
-#include "gainstage.h"
 #include "metermeasure.h"
+#include "meterruns.h"
 #include "onepole.h"
 
 #include <cstdint>
@@ -18,48 +17,147 @@
 
 namespace qz {
 
+// p[i] = a^(i + 1) for a pole a: what the vector loops need to advance a
+// one-pole recurrence up to eight samples at once.
+struct PolePowers8 {
+    double p[8] = {};
+    static PolePowers8 of(double a) {
+        PolePowers8 r;
+        double x = a;
+        for (double& v : r.p) {
+            v = x;
+            x *= a;
+        }
+        return r;
+    }
+};
+
 // Settings written only by applyParameters.
 struct EngineSettings {
     double attackMs = 0.0;
     double releaseMs = 0.0;
+    double thresholdDb = 0.0;
     double thresholdLinear = 0.0;
     double outputGainLinear = 0.0;
     double slope = 0.0;
     int32_t kneeMode = 0;
     bool lookAheadOn = false;
     DetectorCoefficients coef;
+    PolePowers8 rmsPowers, attackPowers, releasePowers;
     GainCurve curve;
+};
+
+// What the settings were last derived from, so that applyParameters only
+// recomputes what an actual change needs.
+struct AppliedValues {
+    bool valid = false;
+    double sampleRate = 0.0;
+    ParameterValues values; // limited
+    bool softCurveValid = false;
+    double softCurveThresholdDb = 0.0;
+    double softCurveSlope = 0.0;
+};
+
+// Where the vector loops stand on their grid of W-sample steps (the steps
+// are counted from activation, whatever the host's block sizes): how many
+// lanes of the current step are done, and the running state at that step's
+// start. The plain reference loop does not use it.
+struct VectorGrid {
+    int32_t lanes = 0;
+    double meanSquare = 0.0;
+    double level = 0.0;
+    double envelope = 0.0;
+    OnePole pair;
+    bool atRest = false;
+    double restInput = 0.0;
+    double input = 0.0; // the detector's input on the sample before the step
+    double threshold = 0.0, thresholdTarget = 0.0;
+    double outputGain = 0.0, gainTarget = 0.0;
+    uint64_t generation = 0; // of the settings the current step began with
+};
+
+// A block loop for each sample width.
+struct BlockLoops {
+    void (*run32)(struct EngineState&, const float* const*, float* const*, int32_t) = nullptr;
+    void (*run64)(struct EngineState&, const double* const*, double* const*, int32_t) = nullptr;
 };
 
 struct EngineState {
     double sampleRate = 44100.0;
     EngineSettings settings;
+    AppliedValues applied;
+    uint64_t settingsGeneration = 0; // counts the changes applyParameters made
 
     OnePole smoothingCoef;
+    PolePowers8 smoothingPowers;
     double smoothedThreshold = 0.0;
     double smoothedOutputGain = 0.0;
+    // ln of a settled smoothedThreshold, kept while it stays the same.
+    double logThresholdOf = 0.0;
+    double logThreshold = 0.0;
 
-    Detector detector;
+    Detector detector; // as after the last processed sample
+    double detectorInput = 0.0; // the detector's input on that sample (vector loops)
     bool aboveNow = false;
     DelayLine delay;
+    VectorGrid grid;
 
     // Meters: measurement state and the values of the last block.
     OnePole meterFastCoef;
     OnePole meterSlowCoef;
+    MeterTables meterTables;
     int32_t holdWindowSamples = 0;
     int32_t holdCounter = 0;
     PeakMeter inputMeter;
     PeakMeter outputMeter;
     MeterValues meters;
 
-    BlockScratch scratch;
-    GainStage gainStage = nullptr; // chosen for the CPU on activation
-    std::unique_ptr<double[]> memory; // delay line and scratch, one allocation
+    EngineCodePath preferredPath = EngineCodePath::Avx512; // the fastest the CPU runs, unless chosen
+    EngineCodePath path = EngineCodePath::Reference;
+    BlockLoops loops;
+    // A piece's envelopes (then gains), thresholds, their logarithms and
+    // output gains, for the vector loops.
+    double* envelopeScratch = nullptr;
+    double* thresholdScratch = nullptr;
+    double* logThresholdScratch = nullptr;
+    double* gainScratch = nullptr;
+    std::unique_ptr<double[]> memory; // delay line, meter tables and scratch, one allocation
     bool ready = false;
 };
 
-// The block loop, shared by both sample widths (blockloop.cpp).
+// Samples per piece of a block: what the meter tables cover.
+inline constexpr int32_t kMaxPieceSamples = 512;
+
+// The block loop, shared by both sample widths (blockloop.cpp): meters,
+// the chosen path, the block-end values and the recovery from non-finite
+// input.
 template <typename Sample>
 void processEngineBlock(EngineState& s, const Sample* const* in, Sample* const* out, int32_t numSamples);
+
+// The paths (referenceblock.cpp, vectorblock.cpp). Each processes the whole
+// block and leaves the over flags it saw and the meter values in s.meters.
+BlockLoops referenceBlockLoops();
+// The vector loops for a path; empty for Reference or a path the CPU lacks.
+BlockLoops vectorBlockLoops(EngineCodePath path);
+bool cpuRuns(EngineCodePath path);
+
+// The grid's running state from the engine's (after activation or a
+// restart of the running state); the lanes done stay as they are.
+inline void resetGrid(EngineState& s) {
+    const int32_t lanes = s.grid.lanes;
+    s.grid = VectorGrid{lanes,
+                        s.detector.meanSquare,
+                        s.detector.detectorLevel,
+                        s.detector.envelope,
+                        s.detector.envelopeCoef,
+                        false,
+                        0.0,
+                        s.detectorInput,
+                        s.smoothedThreshold,
+                        s.settings.thresholdLinear,
+                        s.smoothedOutputGain,
+                        s.settings.outputGainLinear,
+                        s.settingsGeneration};
+}
 
 } // namespace qz

@@ -33,4 +33,29 @@ void prepareGainCurve(GainCurve& curve, double thresholdDb, double slope, int32_
     curve.kneeHighLinear = std::pow(10.0, (T + 3.0) * 0.05);
 }
 
+bool isAboveThreshold(double envelope, double smoothedThreshold, double thresholdLinear, const GainCurve& curve,
+                      bool softKnee) {
+    if (!softKnee)
+        return envelope > smoothedThreshold;
+    if (envelope <= curve.kneeLowLinear)
+        return false;
+    if (envelope <= curve.kneeHighLinear)
+        return envelope >= thresholdLinear; // the target, not the gliding threshold
+    return true;
+}
+
+double referenceGain(double envelope, double smoothedThreshold, double reciprocal, const GainCurve& curve,
+                     bool softKnee) {
+    const double e = envelope;
+    const double u = e * reciprocal;
+    if (softKnee) {
+        if (e <= curve.kneeLowLinear)
+            return 1.0;
+        const double* k = e <= curve.kneeHighLinear ? curve.kneeMiddle : curve.kneeUpper;
+        const double x = 20.0 * std::log10(e);
+        return std::pow(u, (x * k[2] + k[1]) * x + k[0]);
+    }
+    return e > smoothedThreshold ? std::pow(u, curve.hardExponent) : 1.0;
+}
+
 } // namespace qz

@@ -20,4 +20,15 @@ struct GainCurve {
 // the threshold thresholdDb (-40 to 0 dB) and slope = 1 / ratio.
 void prepareGainCurve(GainCurve& curve, double thresholdDb, double slope, int32_t kneeMode);
 
+// The gain computer's above-threshold indication for one sample: the hard
+// knee compares with the gliding threshold, the soft knee's middle region
+// with the target.
+bool isAboveThreshold(double envelope, double smoothedThreshold, double thresholdLinear, const GainCurve& curve,
+                      bool softKnee);
+
+// The gain for one sample as the rules write it, (e / theta)^E with
+// std::pow, for the plain reference loop. reciprocal = 1 / theta.
+double referenceGain(double envelope, double smoothedThreshold, double reciprocal, const GainCurve& curve,
+                     bool softKnee);
+
 } // namespace qz

@@ -42,7 +42,7 @@ namespace {
 double limitedNormalized(double value, ParamId id) {
     if (std::isnan(value))
         return defaultNormalized(kParameterSet[id]);
-    return std::fmin(std::fmax(value, 0.0), 1.0);
+    return value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value; // no library call: the audio thread runs it per block
 }
 } // namespace
 

@@ -87,10 +87,10 @@ tresult PLUGIN_API PlugProcessor::setState(IBStream* state) {
     return result;
 }
 
-bool PlugProcessor::storeParameterChanges(IParameterChanges* changes) {
+bool PlugProcessor::storeParameterChanges(IParameterChanges* changes, bool& stored) {
+    stored = false;
     if (!changes)
         return false;
-    bool stored = false;
     const int32 count = changes->getParameterCount();
     for (int32 i = 0; i < count; ++i) {
         IParamValueQueue* queue = changes->getParameterData(i);
@@ -104,15 +104,21 @@ bool PlugProcessor::storeParameterChanges(IParameterChanges* changes) {
             core.store(queue->getParameterId(), value);
             stored = true;
         }
-        core.applyParameters();
     }
-    return stored;
+    return count > 0;
 }
 
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
-    bool changed = core.adoptPostedState();
-    changed = storeParameterChanges(data.inputParameterChanges) || changed;
-    if (changed)
+    // A state loaded by setState, then the block's queues on top of it, then
+    // one recomputation: every run derives everything from the whole record,
+    // so this is what a recomputation after each queue would leave, without
+    // its cost.
+    const bool taken = core.takePostedState();
+    bool stored = false;
+    const bool queues = storeParameterChanges(data.inputParameterChanges, stored);
+    if (taken || queues)
+        core.applyParameters();
+    if (taken || stored)
         core.publish();
 
     if (data.numInputs <= 0 || data.numOutputs <= 0 || !data.inputs || !data.outputs)

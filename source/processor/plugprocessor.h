@@ -32,8 +32,9 @@ public:
     Steinberg::uint32 PLUGIN_API getTailSamples() override;
 
 private:
-    // Stores the last point of every queue and recomputes once per queue.
-    bool storeParameterChanges(Steinberg::Vst::IParameterChanges* changes);
+    // Stores the last point of every queue. Returns whether the block had
+    // any queue (`stored`: whether any value was stored).
+    bool storeParameterChanges(Steinberg::Vst::IParameterChanges* changes, bool& stored);
     void processAudio(Steinberg::Vst::ProcessData& data);
 
     ProcessorCore core; // settings, state hand-over and engine

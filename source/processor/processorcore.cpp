@@ -34,7 +34,7 @@ void ProcessorCore::reapplyIfInactive() {
 }
 
 bool ProcessorCore::adoptPostedState() {
-    if (!shared_.takePosted(values_))
+    if (!takePostedState())
         return false;
     engine_.applyParameters(values_, false);
     shared_.publish(values_);

@@ -49,6 +49,9 @@ public:
     // Audio thread, at the start of a block: takes a posted record and
     // applies it. True when one was taken.
     bool adoptPostedState();
+    // Audio thread: takes a posted record without applying it, for a caller
+    // that stores the block's own changes on top and recomputes once.
+    bool takePostedState() { return shared_.takePosted(values_); }
     // Audio thread: stores one incoming normalized value (no recomputation).
     void store(uint32_t id, double normalized) { values_.store(id, normalized); }
     // Audio thread: recomputes the engine's settings from the values, with

@@ -1,10 +1,12 @@
-// Points of the static curve, through the gain stage itself (both the
-// generic and the CPU-selected variant), with a settled threshold.
+// Points of the static curve, through the gain computer of every code path
+// this CPU runs, with the threshold settled and as if gliding.
 #include "engine/gaincurve.h"
-#include "engine/gainstage.h"
+#include "engine/gainpaths.h"
 #include "enginetestsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace qz::test {
 namespace {
@@ -25,22 +27,16 @@ void PrintTo(const CurvePoint& p, std::ostream* os) {
 
 class GainCurvePoints : public ::testing::TestWithParam<CurvePoint> {};
 
-// Gain of the stage for one envelope value; threshold settled or gliding.
-double stageGain(GainStage stage, const GainCurve& curve, bool soft, double envelope, double threshold,
-                 bool settled) {
-    double thresholds[4], gains[4], envelopes[4], left[4], right[4], inputMax[4];
-    for (int i = 0; i < 4; ++i) {
-        thresholds[i] = threshold;
-        gains[i] = 1.0;
-        envelopes[i] = envelope;
-        left[i] = right[i] = 1.0;
-        inputMax[i] = 0.0;
-    }
-    BlockScratch b{4, thresholds, gains, envelopes, left, right, inputMax, settled, threshold, 1.0};
-    stage(b, 1, curve, soft);
-    EXPECT_EQ(left[0], right[0]);
-    return left[0];
+// Gain of a path for one envelope value; threshold settled or gliding.
+double pathGain(EngineCodePath path, const GainCurve& curve, bool soft, double envelope, double threshold,
+                bool settled) {
+    double gains[1] = {0.0};
+    gainsOf(path, curve, soft, settled, threshold, &envelope, gains, 1);
+    return gains[0];
 }
+
+const EngineCodePath kPaths[] = {EngineCodePath::Reference, EngineCodePath::Sse2, EngineCodePath::Avx2,
+                                 EngineCodePath::Avx512};
 
 TEST_P(GainCurvePoints, GainAndAboveFlag) {
     const CurvePoint& p = GetParam();
@@ -48,11 +44,15 @@ TEST_P(GainCurvePoints, GainAndAboveFlag) {
     prepareGainCurve(curve, p.thresholdDb, 1.0 / p.ratio, p.soft ? 1 : 0);
     const double threshold = std::pow(10.0, p.thresholdDb * 0.05);
     const double envelope = std::pow(10.0, p.envelopeDb * 0.05);
-    for (GainStage stage : {genericGainStage(), selectGainStage()})
+    for (EngineCodePath path : kPaths) {
+        if (!Engine::codePathAvailable(path))
+            continue;
         for (bool settled : {false, true}) {
-            const double g = stageGain(stage, curve, p.soft, envelope, threshold, settled);
-            EXPECT_NEAR(linearToDb(g), p.gainDb, p.toleranceDb) << "settled " << settled;
+            const double g = pathGain(path, curve, p.soft, envelope, threshold, settled);
+            EXPECT_NEAR(linearToDb(g), p.gainDb, p.toleranceDb)
+                << Engine::codePathName(path) << ", settled " << settled;
         }
+    }
     EXPECT_EQ(isAboveThreshold(envelope, threshold, threshold, curve, p.soft), p.above);
 }
 
@@ -84,6 +84,36 @@ INSTANTIATE_TEST_SUITE_P(
         // threshold -40 dB, ratio 20
         CurvePoint{true, -40.0, 20.0, -50.0, 2.96, 0.005, false},
         CurvePoint{true, -40.0, 20.0, -30.0, -6.63, 0.005, true}));
+
+// The vector paths' log and exp against the plain pow over the whole range
+// of envelopes, thresholds, ratios and both knees.
+TEST(GainCurve, EveryPathAgreesWithPowAcrossTheRange) {
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<double> envelopeDb(-80.0, 30.0), thresholdDb(-40.0, 0.0), ratio(0.8, 20.0);
+    for (int round = 0; round < 200; ++round) {
+        const bool soft = round % 2 == 1;
+        const double t = thresholdDb(gen);
+        GainCurve curve;
+        prepareGainCurve(curve, t, 1.0 / ratio(gen), soft ? 1 : 0);
+        const double theta = std::pow(10.0, t * 0.05);
+        double envelopes[8], want[8];
+        for (int i = 0; i < 8; ++i) {
+            envelopes[i] = std::pow(10.0, envelopeDb(gen) * 0.05);
+            want[i] = referenceGain(envelopes[i], theta, 1.0 / theta, curve, soft);
+        }
+        for (EngineCodePath path : kPaths) {
+            if (!Engine::codePathAvailable(path))
+                continue;
+            for (bool settled : {false, true}) {
+                double got[8];
+                gainsOf(path, curve, soft, settled, theta, envelopes, got, 8);
+                for (int i = 0; i < 8; ++i)
+                    ASSERT_NEAR(got[i], want[i], 1e-13 * want[i])
+                        << Engine::codePathName(path) << " settled " << settled << " envelope " << envelopes[i];
+            }
+        }
+    }
+}
 
 TEST(GainCurve, SoftKneeExponentAtMinusThirtyDb) {
     GainCurve curve;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <optional>
 #include <string>
 
 namespace qz::test {
@@ -65,11 +66,17 @@ bool close(double production, double oracle, double rel) {
     return std::fabs(production - oracle) <= rel * std::fmax(std::fabs(production), std::fabs(oracle)) + 1e-30;
 }
 
+// The engine on its default code path (the fastest this CPU runs) unless
+// another is named.
 template <typename Sample>
-void compare(const Case& c, const std::vector<int32_t>& blocks) {
+void compare(const Case& c, const std::vector<int32_t>& blocks,
+             std::optional<EngineCodePath> path = std::nullopt) {
     const Stereo in = c.signal();
     Engine engine;
     LiteralEngine oracle;
+    if (path) {
+        ASSERT_TRUE(engine.useCodePath(*path));
+    }
     activate(engine, c.settings, c.rate, 512);
     activate(oracle, c.settings, c.rate);
     const size_t half = in.size() / 2;
@@ -116,6 +123,18 @@ void compare(const Case& c, const std::vector<int32_t>& blocks) {
 TEST_P(OracleComparison, Output64MatchesTranscription) { compare<double>(GetParam(), {512}); }
 TEST_P(OracleComparison, Output32MatchesTranscription) { compare<float>(GetParam(), {512}); }
 TEST_P(OracleComparison, IrregularBlocksMatchTranscription) { compare<double>(GetParam(), {1, 7, 64, 3000, 333}); }
+
+// Every code path this CPU runs, not only the default one.
+TEST_P(OracleComparison, EveryCodePathMatchesTranscription) {
+    for (EngineCodePath path : {EngineCodePath::Reference, EngineCodePath::Sse2, EngineCodePath::Avx2,
+                                EngineCodePath::Avx512}) {
+        if (!Engine::codePathAvailable(path))
+            continue;
+        SCOPED_TRACE(Engine::codePathName(path));
+        compare<double>(GetParam(), {512}, path);
+        compare<float>(GetParam(), {32, 5, 256}, path);
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Signals, OracleComparison, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });

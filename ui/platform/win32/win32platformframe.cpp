@@ -140,6 +140,7 @@ public:
     void setSize(const CRect& size) override;
     void setTimerNeeded(bool needed) override;
     void setKeyboardFocus(bool focus) override;
+    void* getPlatformRepresentation() const override { return window_; }
 
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

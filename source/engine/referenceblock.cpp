@@ -1,0 +1,91 @@
+// The plain block loop: one sample at a time, every stage in the written
+// order (smoothing, delay line, detector and envelope, gain with std::pow,
+// output, meters on every sample). It is the reference the vector loops are
+// tested against, and the loop for CPUs or builds without them.
+#include "enginestate.h"
+
+#include <algorithm>
+
+namespace qz {
+namespace {
+
+template <typename Sample>
+void referenceBlock(EngineState& s, const Sample* const* in, Sample* const* out, int32_t numSamples) {
+    const EngineSettings& p = s.settings;
+    const OnePole smoothing = s.smoothingCoef;
+    const bool softKnee = p.kneeMode == 1;
+    const int32_t delay = s.delay.delay;
+    double* const delayLeft = s.delay.left;
+    double* const delayRight = s.delay.right;
+    const OnePole fastCoef = s.meterFastCoef;
+    const OnePole slowCoef = s.meterSlowCoef;
+    const int32_t window = s.holdWindowSamples;
+
+    double threshold = s.smoothedThreshold;
+    double outputGain = s.smoothedOutputGain;
+    Detector detector = s.detector;
+    PeakMeter inputMeter = s.inputMeter;
+    PeakMeter outputMeter = s.outputMeter;
+    int32_t hold = s.holdCounter;
+    bool overIn = false;
+    bool overOut = false;
+
+    for (int32_t offset = 0; offset < numSamples;) {
+        const int32_t n = std::min(numSamples - offset, s.delay.room);
+        s.delay.prepare(n);
+        int32_t w = s.delay.writeIndex;
+        const Sample* inL = in[0] + offset;
+        const Sample* inR = in[1] + offset;
+        Sample* outL = out[0] + offset;
+        Sample* outR = out[1] + offset;
+        for (int32_t i = 0; i < n; ++i) {
+            threshold = smoothing.gain * p.thresholdLinear + smoothing.pole * threshold;
+            outputGain = smoothing.gain * p.outputGainLinear + smoothing.pole * outputGain;
+            const double reciprocal = 1.0 / threshold;
+
+            // The offset keeps silence away from denormal numbers.
+            const double l = static_cast<double>(inL[i]) + 1e-18;
+            const double r = static_cast<double>(inR[i]) + 1e-18;
+            delayLeft[w] = l;
+            delayRight[w] = r;
+            const double dl = delayLeft[w - delay];
+            const double dr = delayRight[w - delay];
+            ++w;
+
+            const double envelope =
+                p.lookAheadOn ? detectorStep(detector, p.coef, l, r) : detectorStep(detector, p.coef, dl, dr);
+            const double g = referenceGain(envelope, threshold, reciprocal, p.curve, softKnee);
+            const double left = outputGain * (dl * g);
+            const double right = outputGain * (dr * g);
+
+            overIn |= inputMeter.step(meterMagnitude(l, r), fastCoef, slowCoef) > 1.0;
+            overOut |= outputMeter.step(meterMagnitude(left, right), fastCoef, slowCoef) > 1.0;
+            if (++hold > window) {
+                hold = 0;
+                inputMeter.peak = 0.0;
+                outputMeter.peak = 0.0;
+            }
+            outL[i] = static_cast<Sample>(left);
+            outR[i] = static_cast<Sample>(right);
+        }
+        s.delay.writeIndex = w;
+        offset += n;
+    }
+
+    s.smoothedThreshold = threshold;
+    s.smoothedOutputGain = outputGain;
+    s.detector = detector;
+    s.inputMeter = inputMeter;
+    s.outputMeter = outputMeter;
+    s.holdCounter = hold;
+    s.meters.overIn = overIn;
+    s.meters.overOut = overOut;
+    s.meters.vuIn = meterValue(inputMeter.level());
+    s.meters.vuOut = meterValue(outputMeter.level());
+}
+
+} // namespace
+
+BlockLoops referenceBlockLoops() { return {referenceBlock<float>, referenceBlock<double>}; }
+
+} // namespace qz
