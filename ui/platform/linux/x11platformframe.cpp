@@ -706,15 +706,21 @@ void X11PlatformFrame::paintDirty() {
         r.bound(CRect(0, 0, width_, height_));
         if (r.isEmpty())
             continue;
+        // Views may leave pixels transparent; start from opaque black so
+        // repaints never blend with the previous picture (in memory: cairo
+        // takes longer to set up a fill than to do it).
+        cairo_surface_flush(backBuffer_);
+        unsigned char* pixels = cairo_image_surface_get_data(backBuffer_);
+        const int stride = cairo_image_surface_get_stride(backBuffer_);
+        const auto left = static_cast<int>(r.left), width = static_cast<int>(r.getWidth());
+        for (auto y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * stride) + left, width,
+                        0xFF000000u);
+        cairo_surface_mark_dirty_rectangle(backBuffer_, left, static_cast<int>(r.top), width,
+                                           static_cast<int>(r.getHeight()));
         cairo_save(cr);
         cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
         cairo_clip(cr);
-        // Views may leave pixels transparent; start from opaque black so
-        // repaints never blend with the previous picture.
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         {
             CairoDrawContext context(cr);
             callback_.platformDrawRect(context, r);
