@@ -2,6 +2,7 @@
 # (scripts/package.sh): a .deb and a .tar.gz of the same tree.
 #
 #   /usr/lib/vst3/QZ_HV2R.vst3/                      the bundle
+#   /usr/lib/lv2/qz-hv2r.lv2/                        the LV2 bundle (plug-in, UI, Turtle files)
 #   /usr/share/vst3/presets/Quazel Soft/qz HV2R/     the factory presets
 #   /usr/bin/vst3-process                            the offline tool, and its manual page
 #   /usr/share/doc/qz-hv2r/                          copyright, changelog, the user manual
@@ -22,6 +23,13 @@ install(DIRECTORY "${QZ_BUNDLE_DIR}/Contents/Resources" DESTINATION lib/vst3/QZ_
 install(DIRECTORY "${QZ_PRESETS_DIR}/" DESTINATION "share/vst3/presets/Quazel Soft/qz HV2R"
   COMPONENT package EXCLUDE_FROM_ALL
   FILES_MATCHING PATTERN "*.vstpreset")
+# The LV2 bundle: both modules as targets too, the Turtle files and the
+# editor's description and bitmaps beside them.
+install(TARGETS qz_hv2r_lv2 qz_hv2r_lv2ui LIBRARY DESTINATION lib/lv2/qz-hv2r.lv2
+  COMPONENT package EXCLUDE_FROM_ALL)
+install(FILES "${QZ_LV2_BUNDLE_DIR}/manifest.ttl" "${QZ_LV2_BUNDLE_DIR}/qz-hv2r.ttl" "${QZ_LV2_BUNDLE_DIR}/presets.ttl"
+  ${QZ_LV2_UI_RESOURCES}
+  DESTINATION lib/lv2/qz-hv2r.lv2 COMPONENT package EXCLUDE_FROM_ALL)
 install(TARGETS vst3-process RUNTIME DESTINATION bin COMPONENT package EXCLUDE_FROM_ALL)
 
 # Debian wants the changelog and the manual page compressed, without a time
@@ -63,12 +71,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.quazelsoft.example")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "stereo compressor VST 3 plug-in with look-ahead
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "stereo compressor VST 3 and LV2 plug-in with look-ahead
 qz HV2R is a stereo compressor for digital audio workstations that load
-VST 3 plug-ins: a linked RMS detector, attack and release, threshold,
-ratio, hard or soft knee, 5 ms look-ahead, output gain, bypass and meters.
+VST 3 or LV2 plug-ins: a linked RMS detector, attack and release,
+threshold, ratio, hard or soft knee, 5 ms look-ahead, output gain, bypass
+and meters.
 
-The package installs the plug-in into /usr/lib/vst3, twelve factory
-presets where hosts look for them, the offline tool vst3-process for
-processing audio files (one or many at once) and the user manual.")
+The package installs the plug-in into /usr/lib/vst3 and, with the same
+controls and editor, into /usr/lib/lv2; twelve factory presets where VST 3
+hosts look for them, the offline tool vst3-process for processing audio
+files (one or many at once) and the user manual.")
 include(CPack)

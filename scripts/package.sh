@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the four release artefacts into dist/:
 #   qz-hv2r_<version>_amd64.deb             Debian and Ubuntu: the bundle in
-#                                           /usr/lib/vst3, the presets in
+#                                           /usr/lib/vst3, the LV2 bundle in
+#                                           /usr/lib/lv2, the presets in
 #                                           /usr/share/vst3/presets, vst3-process
 #   QZ_HV2R-<version>-x86_64-linux.tar.gz   the same tree as the .deb, for other
 #                                           distributions
@@ -20,7 +21,7 @@ jobs=$(nproc)
 dist="$PWD/dist"
 
 cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$linux_build" -j"$jobs" --target QZ_HV2R vst3-process factory_presets package_docs
+cmake --build "$linux_build" -j"$jobs" --target QZ_HV2R qz_hv2r_lv2 qz_hv2r_lv2ui vst3-process factory_presets package_docs
 cmake -S . -B "$windows_build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build "$windows_build" -j"$jobs" --target QZ_HV2R
 presets="$PWD/$linux_build/presets"

@@ -16,19 +16,12 @@ packages=(
   clang libclang-rt-14-dev   # the fuzz targets (scripts/fuzz.sh)
   lv2-dev liblilv-dev        # the LV2 edition and its test host
   lilv-utils sordi jalv      # lv2apply, sord_validate and jalv for the LV2 checks
+  libsuil-dev                # the LV2 UI test loads the UI as hosts do, through suil
+  jackd2                     # jalv needs a JACK server: the UI check starts one with the dummy back end
 )
 
 # Ardour's scanner, Lua session tool and exporter; optional because of its size.
 optional_ardour=(ardour)
 if [ "${QZ_WITH_ARDOUR:-0}" = 1 ]; then packages+=("${optional_ardour[@]}"); fi
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+bash "$(dirname "$0")/install-packages.sh" "${packages[@]}"

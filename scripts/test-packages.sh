@@ -4,8 +4,10 @@
 #  Linux .deb: lintian reports no error; the .tar.gz holds the same tree;
 #    dpkg -i puts every file in place; the installed bundle passes our
 #    conformance and preset tests from /usr/lib/vst3 and the installed
-#    vst3-process processes a file with a factory preset; dpkg -r removes
-#    every file again.
+#    vst3-process processes a file with a factory preset; the LV2 bundle in
+#    /usr/lib/lv2 is found there with its UI, lv2apply through it gives the
+#    installed vst3-process's samples, and its UI passes the UI tests;
+#    dpkg -r removes every file again.
 #  Windows installer, under Wine: its version resource and manifest; a
 #    silent install (/S) puts every file in place and registers the
 #    uninstaller; the installed bundle and presets pass our tests through the
@@ -27,7 +29,8 @@ deb="$root_dir/dist/qz-hv2r_${version}_amd64.deb"
 tgz="$root_dir/dist/QZ_HV2R-$version-x86_64-linux.tar.gz"
 setup="$root_dir/dist/QZ_HV2R-$version-x86_64-win-setup.exe"
 
-cmake --build "$linux_build" -j"$jobs" --target e2e_tests presets_tests installer_file_tests qz-demo-signal
+cmake --build "$linux_build" -j"$jobs" --target e2e_tests presets_tests installer_file_tests qz-demo-signal \
+  lv2_ui_tests qz-audio-compare
 cmake --build "$windows_build" -j"$jobs" --target e2e_tests_win presets_tests_win
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qz-packages.XXXXXX")
@@ -81,7 +84,8 @@ else
     echo "FAIL: qz-hv2r is installed already; remove it first (dpkg -r qz-hv2r)"
     exit 1
   fi
-  for p in /usr/lib/vst3/QZ_HV2R.vst3 "/usr/share/vst3/presets/Quazel Soft/qz HV2R" /usr/bin/vst3-process; do
+  for p in /usr/lib/vst3/QZ_HV2R.vst3 /usr/lib/lv2/qz-hv2r.lv2 "/usr/share/vst3/presets/Quazel Soft/qz HV2R" \
+           /usr/bin/vst3-process; do
     [ ! -e "$p" ] || { echo "FAIL: $p exists already (not from this package); not touching it"; exit 1; }
   done
 
@@ -97,7 +101,8 @@ else
   presets_dir="/usr/share/vst3/presets/Quazel Soft/qz HV2R"
   for f in /usr/lib/vst3/QZ_HV2R.vst3/Contents/x86_64-linux/QZ_HV2R.so \
            /usr/lib/vst3/QZ_HV2R.vst3/Contents/Resources/plug.uidesc /usr/bin/vst3-process \
-           "$presets_dir/Bus Glue.vstpreset" /usr/share/doc/qz-hv2r/copyright /usr/share/doc/qz-hv2r/manual.md; do
+           "$presets_dir/Bus Glue.vstpreset" /usr/share/doc/qz-hv2r/copyright /usr/share/doc/qz-hv2r/manual.md \
+           /usr/lib/lv2/qz-hv2r.lv2/{qz-hv2r.so,qz-hv2r-ui.so,manifest.ttl,qz-hv2r.ttl,plug.uidesc,background.png}; do
     [ -f "$f" ] || fail "$f is not installed"
   done
   echo "  $(wc -l <<<"$listing") paths in place, $(ls "$presets_dir" | wc -l) presets"
@@ -123,6 +128,33 @@ else
     sed 's/^/  /' "$work/tool.log"
   fi
 
+  step "the installed LV2 bundle, from /usr/lib/lv2"
+  lv2_uri="urn:quazelsoft:qz-hv2r"
+  info="$(LV2_PATH=/usr/lib/lv2 lv2info "$lv2_uri" 2>&1 || true)"
+  if grep -q 'Binary:.*file:///usr/lib/lv2/qz-hv2r.lv2/qz-hv2r.so' <<<"$info" &&
+     grep -q 'Binary: file:///usr/lib/lv2/qz-hv2r.lv2/qz-hv2r-ui.so' <<<"$info"; then
+    echo "  lilv finds the plug-in and its UI there"
+  else
+    fail "lilv does not find the plug-in and its UI in /usr/lib/lv2"
+    sed 's/^/  /' <<<"$info" | head -20
+  fi
+  compare="$linux_build/tests/ardour/qz-audio-compare"
+  "$compare" to-float "$work/demo.wav" "$work/float.wav"
+  # lv2apply runs blocks of one sample; so does vst3-process with --block 1.
+  if LV2_PATH=/usr/lib/lv2 lv2apply -i "$work/float.wav" -o "$work/lv2.wav" -c threshold -30 -c ratio 8 \
+       -c soft_knee 1 "$lv2_uri" >"$work/lv2apply.log" 2>&1 &&
+     HOME="$work" /usr/bin/vst3-process --quiet --block 1 "$work/float.wav" "$work/vst3.wav" Threshold=-30 Ratio=8 \
+       "Soft Knee=on" >>"$work/lv2apply.log" 2>&1 &&
+     "$compare" compare "$work/vst3.wav" "$work/lv2.wav" --tolerance 0 >>"$work/lv2apply.log" 2>&1; then
+    echo "  lv2apply through /usr/lib/lv2 gives the installed vst3-process's samples"
+  else
+    fail "lv2apply through the installed LV2 bundle"
+    sed 's/^/  /' "$work/lv2apply.log"
+  fi
+  LV2_PATH=/usr/lib/lv2 "$linux_build/tests/lv2/lv2_ui_tests" --gtest_brief=1 >"$work/lv2ui.log" 2>&1 ||
+    { fail "the installed LV2 UI fails its tests"; tail -30 "$work/lv2ui.log"; }
+  grep -E '^\[  (PASSED|FAILED|SKIPPED) ' "$work/lv2ui.log" | sed 's/^/  /'
+
   step "dpkg -r"
   "${sudo[@]}" dpkg -r qz-hv2r >/dev/null
   left=0
@@ -132,6 +164,7 @@ else
   done <<<"$listing"
   [ "$left" = 0 ] || fail "dpkg -r left files behind"
   [ ! -e /usr/lib/vst3/QZ_HV2R.vst3 ] || fail "the bundle is still in /usr/lib/vst3"
+  [ ! -e /usr/lib/lv2/qz-hv2r.lv2 ] || fail "the LV2 bundle is still in /usr/lib/lv2"
   echo "  removed"
 fi
 

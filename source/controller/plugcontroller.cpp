@@ -111,7 +111,7 @@ VSTGUI::IController* PlugController::createSubController(VSTGUI::UTF8StringPtr n
         return nullptr;
     AboutController* about = nullptr;
     try {
-        about = new AboutController(this);
+        about = new AboutController(this, formatName_);
         aboutControllers.push_back(about);
     } catch (...) {
         delete about; // its destructor finds nothing to erase

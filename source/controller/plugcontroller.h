@@ -58,6 +58,10 @@ public:
     VSTGUI::IController* createSubController(VSTGUI::UTF8StringPtr name, const VSTGUI::IUIDescription* description,
                                              VSTGUI::VST3Editor* editor) override;
 
+    // The plug-in format the about panel names: "VST3" unless an edition
+    // that reuses this controller for its editor says otherwise (LV2).
+    void setFormatName(const char* formatName) { formatName_ = formatName; }
+
     using AboutController = PlugAboutController<PlugController>;
     // Called by an about controller that is going away: erases its first
     // entry, if any.
@@ -68,6 +72,7 @@ public:
 
 private:
     std::vector<AboutController*> aboutControllers;
+    const char* formatName_ = kAboutFormatName;
 };
 
 } // namespace qz

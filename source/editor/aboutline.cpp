@@ -5,6 +5,7 @@
 namespace qz {
 
 const char* const kAboutFormatName = "VST3";
+const char* const kAboutFormatNameLv2 = "LV2";
 const char* const kAboutVersionText = QZ_VERSION_STRING;
 const char* const kAboutPlatformName = QZ_PLATFORM;
 

@@ -1,7 +1,8 @@
 #pragma once
 // The about panel's sub-controller: while the panel's on/off button is on,
 // the panel's text label shows the product line ("2.1.0, VST3
-// x86_64-linux"); while it is off, the label is empty.
+// x86_64-linux", "2.1.0, LV2 x86_64-linux"); while it is off, the label is
+// empty.
 //
 // The library owns it (attached to the panel's container) and destroys the
 // container's children before it; it therefore also listens for the
@@ -22,8 +23,9 @@ namespace qz {
 template <typename ControllerType>
 class PlugAboutController : public VSTGUI::IController, public VSTGUI::ViewListenerAdapter {
 public:
-    explicit PlugAboutController(ControllerType* controller)
-    : controller_(controller), formatName_(kAboutFormatName), versionText_(kAboutVersionText),
+    // formatName: the plug-in format the line names ("VST3", "LV2").
+    explicit PlugAboutController(ControllerType* controller, const char* formatName = kAboutFormatName)
+    : controller_(controller), formatName_(formatName), versionText_(kAboutVersionText),
       platformName_(kAboutPlatformName) {}
 
     ~PlugAboutController() override {

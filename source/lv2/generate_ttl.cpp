@@ -2,10 +2,13 @@
 // time, so names, ranges, defaults and units cannot drift from the VST 3
 // edition:
 //   qz-lv2-ttl OUTPUT_FOLDER
-// writes OUTPUT_FOLDER/manifest.ttl and OUTPUT_FOLDER/qz-hv2r.ttl.
+// writes OUTPUT_FOLDER/manifest.ttl, OUTPUT_FOLDER/qz-hv2r.ttl and the
+// factory presets, from the same table as the VST 3 preset files, as
+// OUTPUT_FOLDER/presets.ttl.
 
 #include "lv2uris.h"
 #include "portlayout.h"
+#include "presets/factorypresets.h"
 
 #include <cstdio>
 #include <fstream>
@@ -38,19 +41,97 @@ const char* kPrefixes = R"(@prefix atom:   <http://lv2plug.in/ns/ext/atom#> .
 @prefix rdf:    <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .
 @prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .
 @prefix state:  <http://lv2plug.in/ns/ext/state#> .
+@prefix ui:     <http://lv2plug.in/ns/extensions/ui#> .
 @prefix units:  <http://lv2plug.in/ns/extensions/units#> .
 @prefix urid:   <http://lv2plug.in/ns/ext/urid#> .
 )";
 
+// A preset's URI: the plug-in's, then the name in lower case with dashes
+// ("Bus Glue" -> urn:quazelsoft:qz-hv2r:preset:bus-glue).
+std::string presetUri(const FactoryPreset& preset) {
+    std::string slug;
+    for (const char* c = preset.name; *c; ++c) {
+        const char ch = *c;
+        if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))
+            slug += ch;
+        else if (ch >= 'A' && ch <= 'Z')
+            slug += static_cast<char>(ch - 'A' + 'a');
+        else if (!slug.empty() && slug.back() != '-')
+            slug += '-';
+    }
+    return std::string(kPluginUri) + ":preset:" + slug;
+}
+
 std::string manifest() {
     std::ostringstream out;
     out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
-        << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+        << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+        << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+        << "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n\n"
         << "<" << kPluginUri << ">\n"
         << "\ta lv2:Plugin ;\n"
         << "\tlv2:binary <" << kBinaryName << "> ;\n"
+        << "\trdfs:seeAlso <" << kDataFileName << "> .\n\n"
+        << "<" << kUiUri << ">\n"
+        << "\ta ui:X11UI ;\n"
+        << "\tlv2:binary <" << kUiBinaryName << "> ;\n"
         << "\trdfs:seeAlso <" << kDataFileName << "> .\n";
+    for (const FactoryPreset& preset : kFactoryPresets)
+        out << "\n<" << presetUri(preset) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << kPluginUri << "> ;\n"
+            << "\trdfs:seeAlso <" << kPresetsFileName << "> .\n";
     return out.str();
+}
+
+// Each preset sets every control input to the plain value that gives
+// exactly the normalized value its VST 3 preset file holds.
+std::string presetsDescription() {
+    std::ostringstream out;
+    out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+        << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+        << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
+    for (const FactoryPreset& preset : kFactoryPresets) {
+        const ParameterValues values = presetValues(preset);
+        out << "\n<" << presetUri(preset) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << kPluginUri << "> ;\n"
+            << "\trdfs:label \"" << preset.name << "\" ;\n"
+            << "\trdfs:comment \"" << preset.purpose << "\" ;\n"
+            << "\tlv2:port";
+        const char* separator = " [\n";
+        for (const ParameterDefinition& d : kParameterSet) {
+            if (!isInputControl(d))
+                continue;
+            out << separator << "\t\tlv2:symbol \"" << portSymbol(d) << "\" ;\n"
+                << "\t\tpset:value " << number(portFromNormalized(d, values.normalized(d.id))) << "\n";
+            separator = "\t] , [\n";
+        }
+        out << "\t] .\n";
+    }
+    return out.str();
+}
+
+// The editor: embedded into the host's window, serviced by its idle calls;
+// it needs the meters sent to it, and takes the rest when offered (its size
+// announced, gestures as touch, the host's scale factor). Its size is fixed.
+void uiDescription(std::ostringstream& out) {
+    out << "<" << kUiUri << ">\n"
+        << "\ta ui:X11UI ;\n"
+        << "\tlv2:requiredFeature ui:parent , ui:idleInterface ;\n"
+        << "\tlv2:optionalFeature ui:resize , ui:touch , ui:noUserResize , urid:map , opts:options ;\n"
+        << "\tlv2:extensionData ui:idleInterface ;\n"
+        << "\topts:supportedOption ui:scaleFactor";
+    for (const ParameterDefinition& d : kParameterSet) {
+        if (isInputControl(d))
+            continue;
+        out << " ;\n\tui:portNotification [\n"
+            << "\t\tui:plugin <" << kPluginUri << "> ;\n"
+            << "\t\tlv2:symbol \"" << portSymbol(d) << "\" ;\n"
+            << "\t\tui:protocol ui:floatProtocol\n"
+            << "\t]";
+    }
+    out << " .\n\n";
 }
 
 void audioPort(std::ostringstream& out, uint32_t index, bool input, const char* symbol, const char* name) {
@@ -91,8 +172,9 @@ std::string pluginDescription() {
         << "<" << kProjectUri << ">\n"
         << "\ta doap:Project ;\n"
         << "\tdoap:name \"qz HV2R\" ;\n"
-        << "\tdoap:maintainer [\n\t\tfoaf:name \"Quazel Soft\"\n\t] .\n\n"
-        << "<" << kPluginUri << ">\n"
+        << "\tdoap:maintainer [\n\t\tfoaf:name \"Quazel Soft\"\n\t] .\n\n";
+    uiDescription(out);
+    out << "<" << kPluginUri << ">\n"
         << "\ta lv2:Plugin , lv2:CompressorPlugin ;\n"
         << "\tlv2:project <" << kProjectUri << "> ;\n"
         << "\tdoap:name \"qz HV2R\" ;\n"
@@ -102,6 +184,7 @@ std::string pluginDescription() {
         << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufsz:boundedBlockLength ;\n"
         << "\topts:supportedOption bufsz:maxBlockLength ;\n"
         << "\tlv2:extensionData state:interface ;\n"
+        << "\tui:ui <" << kUiUri << "> ;\n"
         << "\tlv2:port [\n";
     audioPort(out, kInputLeft, true, "in_left", "Input Left");
     out << "\t] , [\n";
@@ -147,6 +230,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     const bool ok = writeFile(folder + "/manifest.ttl", manifest()) &&
-                    writeFile(folder + "/" + kDataFileName, pluginDescription());
+                    writeFile(folder + "/" + kDataFileName, pluginDescription()) &&
+                    writeFile(folder + "/" + kPresetsFileName, presetsDescription());
     return ok ? 0 : 1;
 }

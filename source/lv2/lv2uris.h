@@ -5,7 +5,7 @@
 namespace qz::lv2 {
 
 inline constexpr const char* kPluginUri = "urn:quazelsoft:qz-hv2r";
-// The editor as an LV2 UI (kept for it; the bundle does not announce it yet).
+// The editor as an LV2 UI (ui:X11UI).
 inline constexpr const char* kUiUri = "urn:quazelsoft:qz-hv2r:ui";
 // The product, which names the vendor.
 inline constexpr const char* kProjectUri = "urn:quazelsoft:qz-hv2r:project";
@@ -14,6 +14,10 @@ inline constexpr const char* kStatePropertyUri = "urn:quazelsoft:qz-hv2r:state";
 
 inline constexpr const char* kBundleName = "qz-hv2r.lv2";
 inline constexpr const char* kBinaryName = "qz-hv2r.so";
+// The UI is a module of its own: hosts may run it apart from the plug-in.
+inline constexpr const char* kUiBinaryName = "qz-hv2r-ui.so";
 inline constexpr const char* kDataFileName = "qz-hv2r.ttl";
+// The factory presets, generated from the same table as the VST 3 ones.
+inline constexpr const char* kPresetsFileName = "presets.ttl";
 
 } // namespace qz::lv2

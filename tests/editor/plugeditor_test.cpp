@@ -107,6 +107,22 @@ TEST_F(PlugEditor, TwoEditorsHaveTheirOwnAboutPanels) {
     EXPECT_TRUE(controller->getAboutControllers().empty());
 }
 
+TEST_F(PlugEditor, TheAboutLineNamesTheFormatTheControllerIsGiven) {
+    // The LV2 edition's UI reuses this controller and names its own format;
+    // panels opened before the change keep theirs.
+    IPtr<VST3Editor> vst3 = openEditor();
+    controller->setFormatName(kAboutFormatNameLv2);
+    IPtr<VST3Editor> lv2 = openEditor();
+    ASSERT_TRUE(vst3 && lv2);
+    ASSERT_EQ(controller->getAboutControllers().size(), 2u);
+    for (auto* about : controller->getAboutControllers())
+        ASSERT_NE(about->getButton(), nullptr);
+    click(*vst3, controller->getAboutControllers()[0]->getButton());
+    click(*lv2, controller->getAboutControllers()[1]->getButton());
+    EXPECT_EQ(controller->getAboutControllers()[0]->getLabel()->getText(), "2.1.0, VST3 x86_64-linux");
+    EXPECT_EQ(controller->getAboutControllers()[1]->getLabel()->getText(), "2.1.0, LV2 x86_64-linux");
+}
+
 TEST_F(PlugEditor, TheDelegateIsTheController) {
     IPtr<VST3Editor> editor = openEditor();
     ASSERT_TRUE(editor);

@@ -9,9 +9,11 @@
 #include "ui/lib/controls/ctextlabel.h"
 #include "ui/lib/controls/cvumeter.h"
 #include "ui/offscreen/offscreenrender.h"
+#include "ui/platform/cairo/cairodrawcontext.h"
 #include "ui/plugin-bindings/vst3editor.h"
 
 #include <algorithm>
+#include <map>
 
 using namespace VSTGUI;
 using namespace Steinberg;
@@ -187,6 +189,89 @@ TEST_F(Repaint, ControlsAreDrawnLiveAndDecorationsFromTheLayer) {
     collect(frame, labels);
     const auto cached = std::count_if(labels.begin(), labels.end(), [](CTextLabel* l) { return l->isInStaticLayer(); });
     EXPECT_EQ(static_cast<size_t>(cached), labels.size()) << "no label lies over a control";
+}
+
+// Passes drawing on to a cairo context and counts what was asked of it.
+class CountingContext final : public CDrawContext {
+public:
+    explicit CountingContext(CDrawContext& inner) : inner_(inner) {}
+    std::map<std::string, int> calls;
+
+    void saveGlobalState() override { inner_.saveGlobalState(); }
+    void restoreGlobalState() override { inner_.restoreGlobalState(); }
+    void clipRect(const CRect& r) override { inner_.clipRect(r); }
+    void translate(CPoint o) override { inner_.translate(o); }
+    void scale(double f) override { inner_.scale(f); }
+    void setGlobalAlpha(double a) override { inner_.setGlobalAlpha(a); }
+    void setFrameColor(CColor c) override { inner_.setFrameColor(c); }
+    void setFillColor(CColor c) override { inner_.setFillColor(c); }
+    void setLineWidth(CCoord w) override { inner_.setLineWidth(w); }
+    void setFont(const CFontRef& f) override { inner_.setFont(f); }
+    void setFontColor(CColor c) override { inner_.setFontColor(c); }
+    void drawLine(CPoint a, CPoint b) override { count("line"), inner_.drawLine(a, b); }
+    void drawRect(const CRect& r, CDrawStyle s) override { count("rect"), inner_.drawRect(r, s); }
+    void drawRoundRect(const CRect& r, CCoord radius, CDrawStyle s) override {
+        count("round rect"), inner_.drawRoundRect(r, radius, s);
+    }
+    void drawEllipse(const CRect& r, CDrawStyle s) override { count("ellipse"), inner_.drawEllipse(r, s); }
+    void drawArc(const CRect& r, double a, double b, CDrawStyle s) override { count("arc"), inner_.drawArc(r, a, b, s); }
+    void fillLinearGradient(const CRect& r, CCoord radius, const CGradient& g, CPoint a, CPoint b) override {
+        count("gradient"), inner_.fillLinearGradient(r, radius, g, a, b);
+    }
+    void fillRadialGradient(const CRect& r, const CGradient& g) override { count("gradient"), inner_.fillRadialGradient(r, g); }
+    void drawString(const std::string& t, const CRect& r, CHoriTxtAlign a) override { count("text"), inner_.drawString(t, r, a); }
+    CCoord getStringWidth(const std::string& t) override { return count("text"), inner_.getStringWidth(t); }
+    void drawBitmap(const CBitmap& b, const CRect& r, CPoint o, double a) override { count("bitmap"), inner_.drawBitmap(b, r, o, a); }
+    void copyPixels(const CBitmap& b, const CRect& r, CPoint to) override { count("copy"), inner_.copyPixels(b, r, to); }
+    std::unique_ptr<COffscreenContext> createOffscreenContext(int w, int h) override {
+        return count("offscreen"), inner_.createOffscreenContext(w, h);
+    }
+
+private:
+    int count(const char* what) { return ++calls[what]; }
+    CDrawContext& inner_;
+};
+
+TEST_F(Repaint, AMeterUpdateIsACopyOfItsPicturesAndAtMostOneSegmentDrawn) {
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        controller->setParamNormalized(kVuIn, 0.5);
+        controller->setParamNormalized(kVuOut, 0.5);
+        RenderedImage window = fresh(scale);
+        // Both meters swing across nearly all their segments and back.
+        for (const auto& [in, out] : {std::pair(0.05, 0.02), std::pair(0.95, 0.9), std::pair(0.05, 0.02)}) {
+            controller->setParamNormalized(kVuIn, in);
+            controller->setParamNormalized(kVuOut, out);
+            const std::vector<CRect> dirty = frame->takeDirtyRects();
+            ASSERT_EQ(dirty.size(), 2u);
+            cairo_surface_t* surface = cairo_image_surface_create_for_data(
+                reinterpret_cast<unsigned char*>(window.argb.data()), CAIRO_FORMAT_ARGB32, window.width, window.height,
+                window.width * 4);
+            cairo_t* cr = cairo_create(surface);
+            for (const CRect& logical : dirty) {
+                CRect r = frame->toWindowPixels(logical);
+                r.bound(CRect(0, 0, window.width, window.height));
+                cairo_save(cr);
+                cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
+                cairo_clip(cr);
+                CairoDrawContext cairo(cr);
+                CountingContext counting(cairo);
+                frame->platformDrawRect(counting, r);
+                cairo_restore(cr);
+                // The layer beneath, the lit and the dark picture; the one
+                // partly lit segment.
+                EXPECT_LE(counting.calls["copy"], 3);
+                EXPECT_LE(counting.calls["round rect"], 1);
+                counting.calls.erase("copy");
+                counting.calls.erase("round rect");
+                for (const auto& [what, n] : counting.calls)
+                    EXPECT_EQ(n, 0) << what << " drawn for a meter";
+            }
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+            EXPECT_EQ(window.argb, fresh(scale).argb);
+        }
+    }
 }
 
 // A pixel of the slider's groove at a height, in the slider's coordinates.

@@ -3,6 +3,7 @@
 // and XTest plays the user's mouse and keyboard. Each test runs on its own
 // Xvfb server.
 #include "xvfb_server.h"
+#include "../support/descriptionlayout.h"
 
 #include "vst3host/module.h"
 #include "vst3host/plug_frame.h"
@@ -43,28 +44,9 @@ constexpr Vst::ParamID kAttack = 0;
 constexpr Vst::ParamID kThreshold = 2;
 constexpr FIDString kX11 = "X11EmbedWindowID";
 
-struct PixelRect {
-    int x = 0, y = 0, width = 0, height = 0;
-    int centreX() const { return x + width / 2; }
-    int centreY() const { return y + height / 2; }
-};
-
-// Where the description puts a view of a class bound to a tag (a direct
-// child of the root template, so its origin is in window pixels at scale 1).
+// The shipped description's, in the built bundle.
 PixelRect viewRect(const std::string& viewClass, const std::string& tag) {
-    std::ifstream file(std::string(QZ_BUNDLE_PATH) + "/Contents/Resources/plug.uidesc");
-    std::string line;
-    const std::regex origin(R"re(origin="(\d+),\s*(\d+)")re");
-    const std::regex size(R"re(size="(\d+),\s*(\d+)")re");
-    while (std::getline(file, line)) {
-        if (line.find("class=\"" + viewClass + "\"") == std::string::npos ||
-            line.find("control-tag=\"" + tag + "\"") == std::string::npos)
-            continue;
-        std::smatch o, s;
-        if (std::regex_search(line, o, origin) && std::regex_search(line, s, size))
-            return {std::stoi(o[1]), std::stoi(o[2]), std::stoi(s[1]), std::stoi(s[2])};
-    }
-    return {};
+    return viewRectIn(std::string(QZ_BUNDLE_PATH) + "/Contents/Resources/plug.uidesc", viewClass, tag);
 }
 PixelRect thresholdSliderRect() { return viewRect("CSlider", "Threshold"); }
 

@@ -563,5 +563,70 @@ TEST_F(X11PlatformFrame, RefusesWhenTheRunLoopRefuses) {
     EXPECT_TRUE(waitFor([&] { return child() == 0; }));
 }
 
+// Driven by the host's idle calls (an LV2 UI): no run loop is needed, input
+// is handled at the next call, and the ticks keep to their 16 ms clock
+// whatever the host's idle rate, so the views' tick-counted times hold.
+class IdleDrivenX11PlatformFrame : public X11PlatformFrame {
+protected:
+    std::unique_ptr<IPlatformFrame> openIdleDriven() {
+        PlatformFrameConfig config;
+        config.parent = host->parentHandle();
+        config.driver = PlatformFrameDriver::HostIdle;
+        config.size = CRect(0, 0, kWidth, kHeight);
+        return createPlatformFrame(callback, config);
+    }
+    // Idle calls every interval for the time given.
+    static void idleFor(IPlatformFrame& platform, std::chrono::milliseconds interval, std::chrono::milliseconds time) {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end) {
+            platform.idle();
+            std::this_thread::sleep_for(interval);
+        }
+    }
+};
+
+TEST_F(IdleDrivenX11PlatformFrame, OpensWithoutARunLoopAndHandlesInputAtTheNextIdleCall) {
+    auto platform = openIdleDriven();
+    ASSERT_NE(platform, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(platform->getPlatformRepresentation()), child());
+    EXPECT_FALSE(callback.draws.empty()) << "painted at once";
+    moveTo(10, 10);
+    button(1, true);
+    button(1, false);
+    EXPECT_TRUE(callback.mouse.empty()) << "nothing happens between idle calls";
+    const auto end = std::chrono::steady_clock::now() + 5000ms;
+    while (!callback.last(MouseEvent::Up) && std::chrono::steady_clock::now() < end)
+        idleFor(*platform, 5ms, 5ms);
+    EXPECT_NE(callback.last(MouseEvent::Down), nullptr);
+    EXPECT_NE(callback.last(MouseEvent::Up), nullptr);
+
+    platform->invalidRect(CRect(0, 0, 20, 20));
+    const size_t draws = callback.draws.size();
+    idleFor(*platform, 5ms, 50ms);
+    EXPECT_GT(callback.draws.size(), draws);
+}
+
+TEST_F(IdleDrivenX11PlatformFrame, TicksKeepToTheirClockWhateverTheIdleRate) {
+    auto platform = openIdleDriven();
+    ASSERT_NE(platform, nullptr);
+    platform->setTimerNeeded(true);
+    // A host idling every millisecond: about one tick per 16 ms, not 320.
+    callback.ticks = 0;
+    idleFor(*platform, 1ms, 320ms);
+    EXPECT_GE(callback.ticks, 12);
+    EXPECT_LE(callback.ticks, 24);
+    // A host idling every 48 ms catches up to the same clock.
+    callback.ticks = 0;
+    idleFor(*platform, 48ms, 480ms);
+    EXPECT_GE(callback.ticks, 22);
+    EXPECT_LE(callback.ticks, 34);
+    // Nothing to do: no ticks at all.
+    platform->setTimerNeeded(false);
+    idleFor(*platform, 16ms, 700ms);
+    callback.ticks = 0;
+    idleFor(*platform, 16ms, 200ms);
+    EXPECT_EQ(callback.ticks, 0);
+}
+
 } // namespace
 } // namespace qz::testing

@@ -10,7 +10,10 @@
 
 #include <lv2/port-props/port-props.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
+
+#include <set>
 
 #include <string>
 
@@ -103,6 +106,59 @@ TEST_F(Description, PluginIsFoundWithItsNameVendorClassAndExtensions) {
     EXPECT_TRUE(lilv_plugin_has_feature(plugin, world.uri(LV2_URID__map)));
     EXPECT_TRUE(lilv_plugin_has_feature(plugin, world.uri(LV2_OPTIONS__options)));
     EXPECT_FALSE(lilv_plugin_has_feature(plugin, world.uri(kLv2 + "inPlaceBroken")));
+}
+
+// Every value of subject's predicate, as URIs or strings.
+std::set<std::string> valuesOf(LilvWorld* world, const LilvNode* subject, const LilvNode* predicate) {
+    std::set<std::string> out;
+    LilvNodes* nodes = lilv_world_find_nodes(world, subject, predicate, nullptr);
+    LILV_FOREACH (nodes, i, nodes)
+        out.insert(lilv_node_as_string(lilv_nodes_get(nodes, i)));
+    lilv_nodes_free(nodes);
+    return out;
+}
+
+TEST_F(Description, TheUiIsAnX11UiThatNeedsAParentAndIdleCallsAndIsSentTheMeters) {
+    ASSERT_NE(plugin, nullptr);
+    LilvUIs* uis = lilv_plugin_get_uis(plugin);
+    ASSERT_EQ(lilv_uis_size(uis), 1u);
+    const LilvUI* ui = lilv_uis_get_by_uri(uis, world.uri(lv2::kUiUri));
+    ASSERT_NE(ui, nullptr);
+    EXPECT_TRUE(lilv_ui_is_a(ui, world.uri(LV2_UI__X11UI)));
+    EXPECT_NE(std::string(lilv_node_as_uri(lilv_ui_get_binary_uri(ui))).find(std::string("/") + lv2::kUiBinaryName),
+              std::string::npos);
+    const LilvNode* subject = lilv_ui_get_uri(ui);
+    LilvWorld* w = world.get();
+
+    EXPECT_EQ(valuesOf(w, subject, world.uri(kLv2 + "requiredFeature")),
+              (std::set<std::string> {LV2_UI__parent, LV2_UI__idleInterface}));
+    const auto optional = valuesOf(w, subject, world.uri(kLv2 + "optionalFeature"));
+    for (const char* feature : {LV2_UI__resize, LV2_UI__touch, LV2_UI__noUserResize})
+        EXPECT_EQ(optional.count(feature), 1u) << feature;
+    // No shared memory with the plug-in: hosts may run the UI apart.
+    for (const char* access : {"http://lv2plug.in/ns/ext/instance-access", "http://lv2plug.in/ns/ext/data-access"})
+        EXPECT_EQ(optional.count(access), 0u) << access;
+    EXPECT_EQ(valuesOf(w, subject, world.uri(kLv2 + "extensionData")),
+              (std::set<std::string> {LV2_UI__idleInterface}));
+
+    // Exactly the meters (the output controls but latency) are asked for.
+    std::set<std::string> meters;
+    for (const ParameterDefinition& d : kParameterSet)
+        if (!lv2::isInputControl(d))
+            meters.insert(lv2::portSymbol(d));
+    std::set<std::string> notified;
+    LilvNodes* notifications = lilv_world_find_nodes(w, subject, world.uri(LV2_UI__portNotification), nullptr);
+    LILV_FOREACH (nodes, i, notifications) {
+        const LilvNode* notification = lilv_nodes_get(notifications, i);
+        EXPECT_EQ(valuesOf(w, notification, world.uri(LV2_UI__plugin)), (std::set<std::string> {lv2::kPluginUri}));
+        EXPECT_EQ(valuesOf(w, notification, world.uri(LV2_UI__protocol)),
+                  (std::set<std::string> {LV2_UI__floatProtocol}));
+        for (const std::string& symbol : valuesOf(w, notification, world.uri(kLv2 + "symbol")))
+            notified.insert(symbol);
+    }
+    lilv_nodes_free(notifications);
+    EXPECT_EQ(notified, meters);
+    lilv_uis_free(uis);
 }
 
 TEST_F(Description, AudioPortsAreTwoInTwoOut) {

@@ -1,7 +1,7 @@
 // The editor runtime as the Windows bundle links it, without a window: the
 // about line, the GDI+ drawing context and PNG bitmaps, the static layer and
-// partial repaints through GDI+, and the resources folder of a Windows
-// module path.
+// partial repaints through GDI+ (and copied in memory, as the window paints),
+// and the resources folder of a Windows module path.
 #include "controller/plugcontroller.h"
 #include "ui/lib/cframe.h"
 #include "ui/lib/controls/conoffbutton.h"
@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace VSTGUI;
@@ -175,44 +177,127 @@ TEST(WindowsDrawContext, PngBitmapsLoadAndDraw) {
     EXPECT_GT(lit, 1000);
 }
 
-TEST(WindowsEditorRuntime, TheStaticLayerAndPartialRepaintsGiveTheFullPicture) {
-    setResourcesFolder(QZ_RESOURCE_DIR);
+// The plug-in's editor, open without a window.
+class WindowsEditorPainting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setResourcesFolder(QZ_RESOURCE_DIR);
+        ASSERT_EQ(controller->initialize(context), kResultOk);
+        editor = owned(dynamic_cast<VST3Editor*>(controller->createView(ViewType::kEditor)));
+        ASSERT_TRUE(editor && editor->open());
+        frame = editor->getFrame();
+    }
+    void TearDown() override {
+        editor = nullptr;
+        controller->terminate();
+        setResourcesFolder("");
+    }
+
     IPtr<FObject> context = owned(new FObject);
     IPtr<PlugController> controller = owned(new PlugController);
-    ASSERT_EQ(controller->initialize(context), kResultOk);
-    {
-        IPtr<VST3Editor> editor = owned(dynamic_cast<VST3Editor*>(controller->createView(ViewType::kEditor)));
-        ASSERT_TRUE(editor && editor->open());
-        CFrame* frame = editor->getFrame();
-        const int width = static_cast<int>(frame->getViewSize().getWidth());
-        const int height = static_cast<int>(frame->getViewSize().getHeight());
+    IPtr<VST3Editor> editor;
+    CFrame* frame = nullptr;
+};
+
+TEST_F(WindowsEditorPainting, TheStaticLayerAndPartialRepaintsGiveTheFullPicture) {
+    const int width = static_cast<int>(frame->getViewSize().getWidth());
+    const int height = static_cast<int>(frame->getViewSize().getHeight());
+    const CRect whole(0, 0, width, height);
+
+    Surface window(width, height);
+    frame->drawFrame(window.context(), whole);
+    EXPECT_EQ(frame->getStaticLayerBuilds(), 1);
+    frame->takeDirtyRects();
+    controller->setParamNormalized(7, 0.8);
+    controller->setParamNormalized(8, 0.3);
+    controller->setParamNormalized(2, 0.25);
+    for (const CRect& logical : frame->takeDirtyRects()) {
+        CRect r = frame->toWindowPixels(logical);
+        r.bound(whole);
+        window.clipTo(r);
+        frame->drawFrame(window.context(), r);
+    }
+    Surface full(width, height);
+    frame->drawFrame(full.context(), whole);
+    EXPECT_EQ(window.pixels(width, height), full.pixels(width, height)) << "repainting the changes only";
+    EXPECT_EQ(frame->getStaticLayerBuilds(), 1);
+
+    frame->setStaticLayerEnabled(false);
+    Surface direct(width, height);
+    frame->drawFrame(direct.context(), whole);
+    EXPECT_EQ(direct.pixels(width, height), full.pixels(width, height)) << "the layer changes nothing";
+}
+
+// Painted as the editor's window paints: GDI+ over memory of our own, each
+// repaint cleared to black there and drawn by a context that copies cached
+// pictures straight into the memory.
+class MemorySurface {
+public:
+    MemorySurface(int width, int height)
+    : session_(GdiplusSession::acquire()), width_(width), height_(height),
+      memory_(static_cast<size_t>(width) * height, 0xFF000000u),
+      bitmap_(std::make_unique<Gdiplus::Bitmap>(width, height, width * 4, PixelFormat32bppPARGB,
+                                                reinterpret_cast<BYTE*>(memory_.data()))),
+      graphics_(std::make_unique<Gdiplus::Graphics>(bitmap_.get())) {}
+    ~MemorySurface() {
+        graphics_.reset();
+        bitmap_.reset();
+    }
+    void repaint(CFrame& frame, const CRect& area) {
+        graphics_->SetClip(Gdiplus::Rect(static_cast<INT>(area.left), static_cast<INT>(area.top),
+                                         static_cast<INT>(area.getWidth()), static_cast<INT>(area.getHeight())));
+        for (int y = static_cast<int>(area.top); y < static_cast<int>(area.bottom); ++y)
+            std::fill_n(&memory_[static_cast<size_t>(y) * width_ + static_cast<size_t>(area.left)],
+                        static_cast<size_t>(area.getWidth()), 0xFF000000u);
+        const GdiplusPixels pixels {reinterpret_cast<uint8_t*>(memory_.data()), width_ * 4, width_, height_};
+        GdiplusDrawContext context(*graphics_, pixels, area);
+        frame.drawFrame(context, area);
+        graphics_->ResetTransform();
+    }
+    std::vector<uint32_t> pixels() {
+        graphics_->Flush(Gdiplus::FlushIntentionSync);
+        return memory_;
+    }
+
+private:
+    std::shared_ptr<GdiplusSession> session_;
+    int width_, height_;
+    std::vector<uint32_t> memory_;
+    std::unique_ptr<Gdiplus::Bitmap> bitmap_;
+    std::unique_ptr<Gdiplus::Graphics> graphics_;
+};
+
+TEST_F(WindowsEditorPainting, MetersCopiedInMemoryGiveThePictureGdiplusDraws) {
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        ASSERT_EQ(editor->setContentScaleFactor(scale), kResultTrue);
+        const int width = static_cast<int>(std::lround(frame->getViewSize().getWidth() * scale));
+        const int height = static_cast<int>(std::lround(frame->getViewSize().getHeight() * scale));
         const CRect whole(0, 0, width, height);
-
-        Surface window(width, height);
-        frame->drawFrame(window.context(), whole);
-        EXPECT_EQ(frame->getStaticLayerBuilds(), 1);
+        MemorySurface window(width, height);
+        window.repaint(*frame, whole);
         frame->takeDirtyRects();
-        controller->setParamNormalized(7, 0.8);
-        controller->setParamNormalized(8, 0.3);
-        controller->setParamNormalized(2, 0.25);
-        for (const CRect& logical : frame->takeDirtyRects()) {
-            CRect r = frame->toWindowPixels(logical);
-            r.bound(whole);
-            window.clipTo(r);
-            frame->drawFrame(window.context(), r);
+        // Swings across nearly every segment, and values between.
+        for (const auto& [in, out] : {std::pair(0.05, 0.02), std::pair(0.95, 0.9), std::pair(0.37, 0.61),
+                                      std::pair(0.5, 0.5), std::pair(1.0, 0.0)}) {
+            controller->setParamNormalized(7, in);
+            controller->setParamNormalized(8, out);
+            for (const CRect& logical : frame->takeDirtyRects()) {
+                CRect r = frame->toWindowPixels(logical);
+                r.bound(whole);
+                window.repaint(*frame, r);
+            }
+            // The same through GDI+ alone (its own copies), whole.
+            Surface full(width, height);
+            frame->drawFrame(full.context(), whole);
+            ASSERT_EQ(window.pixels(), full.pixels(width, height)) << in << " / " << out;
         }
-        Surface full(width, height);
-        frame->drawFrame(full.context(), whole);
-        EXPECT_EQ(window.pixels(width, height), full.pixels(width, height)) << "repainting the changes only";
-        EXPECT_EQ(frame->getStaticLayerBuilds(), 1);
-
         frame->setStaticLayerEnabled(false);
         Surface direct(width, height);
         frame->drawFrame(direct.context(), whole);
-        EXPECT_EQ(direct.pixels(width, height), full.pixels(width, height)) << "the layer changes nothing";
+        frame->setStaticLayerEnabled(true);
+        EXPECT_EQ(direct.pixels(width, height), window.pixels()) << "every segment drawn, no pictures";
     }
-    controller->terminate();
-    setResourcesFolder("");
 }
 
 } // namespace

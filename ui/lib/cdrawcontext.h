@@ -56,6 +56,13 @@ public:
     // Draws the part of bitmap that starts at offset into dest.
     virtual void drawBitmap(const CBitmap& bitmap, const CRect& dest, CPoint offset = {}, double alpha = 1.0) = 0;
 
+    // Copies the pixels of bitmap inside source (in its pixels) one to one
+    // to the device pixels from destination on, replacing what was there:
+    // the current transform and alpha do not apply, the clip does. For
+    // pictures drawn earlier at the device's resolution (a cached layer or
+    // strip); both rectangles are whole pixels.
+    virtual void copyPixels(const CBitmap& bitmap, const CRect& source, CPoint destination) = 0;
+
     // An opaque surface of width x height pixels that this context copies
     // from quickly (a frame's static layer, drawn once and copied often);
     // null when none can be made.

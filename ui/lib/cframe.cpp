@@ -148,6 +148,10 @@ void CFrame::sortIntoStaticLayer() {
         r.offset(origin.x, origin.y);
         const bool inLayer = view->isVisible() && view->drawsStaticContent() && !overlapsLive(r);
         view->setInStaticLayer(inLayer);
+        // A pixel's margin: at fractional scales neighbours share edge pixels.
+        CRect margin = r;
+        margin.inset(-1, -1);
+        view->setOverStaticLayerOnly(!inLayer && view->isVisible() && !overlapsLive(margin));
         if (!view->isVisible())
             return;
         if (!inLayer)
@@ -197,7 +201,7 @@ void CFrame::drawFrame(CDrawContext& context, const CRect& updateRect) {
     context.clipRect(updateRect);
     CDrawLayer pass = CDrawLayer::All;
     if (staticLayerEnabled_ && ensureStaticLayer(context)) {
-        context.drawBitmap(*staticLayer_, updateRect, updateRect.getTopLeft());
+        context.copyPixels(*staticLayer_, updateRect, updateRect.getTopLeft());
         pass = CDrawLayer::Dynamic;
     }
     context.scale(scaleFactor_);

@@ -74,7 +74,10 @@ public:
     // A cached view changed, or views moved: the next paint draws the layer
     // again.
     void invalidStaticLayer() { staticLayerValid_ = false; }
-    // How many times the layer has been drawn (for tests and measurements).
+    // The layer as the paints copy it (window pixels), null while it is off
+    // or not drawn yet; and how many times it has been drawn, so that views
+    // keeping pictures of themselves over it know when it changed.
+    const CBitmapRef& getStaticLayer() const { return staticLayer_; }
     int getStaticLayerBuilds() const { return staticLayerBuilds_; }
 
     // --- Keyboard focus and keys --------------------------------------------

@@ -50,6 +50,11 @@ public:
     // Set by the frame when it builds its static layer.
     void setInStaticLayer(bool inLayer) { inStaticLayer_ = inLayer; }
     bool isInStaticLayer() const { return inStaticLayer_; }
+    // Also set then: the view is drawn live over nothing but the layer, so
+    // a picture of it drawn over a copy of the layer is what a paint shows
+    // (views that cache such pictures ask).
+    void setOverStaticLayerOnly(bool only) { overStaticLayerOnly_ = only; }
+    bool isOverStaticLayerOnly() const { return overStaticLayerOnly_; }
     bool drawsInLayer(CDrawLayer layer) const {
         return layer == CDrawLayer::All || (layer == CDrawLayer::Static) == inStaticLayer_;
     }
@@ -121,6 +126,7 @@ private:
     bool transparent_ {false};
     bool deleting_ {false};
     bool inStaticLayer_ {false};
+    bool overStaticLayerOnly_ {false};
     double alpha_ {1.0};
     CBitmapRef background_;
     std::vector<IViewListener*> viewListeners_;

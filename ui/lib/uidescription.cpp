@@ -73,10 +73,6 @@ bool safeRelativePath(const std::string& path) {
     return path.find("..") == std::string::npos;
 }
 
-double clampCoordinate(double v) {
-    return std::clamp(v, -UIDescription::kMaxCoordinate, UIDescription::kMaxCoordinate);
-}
-
 } // namespace
 
 bool UIDescription::parse() {

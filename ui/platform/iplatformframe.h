@@ -9,7 +9,7 @@
 // factor on its side.
 //
 // Threading: everything runs on the host's UI thread, from run-loop
-// callbacks (Linux) or window procedures (Windows).
+// callbacks or the host's idle calls (Linux) or window procedures (Windows).
 
 #include "../lib/cbuttonstate.h"
 #include "../lib/cgeometry.h"
@@ -92,6 +92,23 @@ public:
     // was (the field closed). Outside these the window takes no keys, so
     // the host keeps its shortcuts.
     virtual void setKeyboardFocus(bool focus) = 0;
+    // The child window: its X11 window id (cast to void*) or its HWND.
+    virtual void* getPlatformRepresentation() const = 0;
+    // For a frame driven by PlatformFrameDriver::HostIdle: handles what the
+    // window received and runs the timer steps that fell due since the last
+    // call, painting what they dirtied. Other frames do nothing here.
+    virtual void idle() {}
+};
+
+// Who services the window on Linux. Windows frames run on their window's
+// own messages and timer either way.
+enum class PlatformFrameDriver {
+    // The host's Steinberg::Linux::IRunLoop, looked up from the plug frame
+    // (a VST 3 host): an event handler on the connection and a timer.
+    HostRunLoop,
+    // The host's idle callback calls IPlatformFrame::idle() regularly (an
+    // LV2 UI's idle interface); no run loop is needed.
+    HostIdle,
 };
 
 // What the editor passes when it opens a platform frame.
@@ -100,9 +117,11 @@ struct PlatformFrameConfig {
     // id (XID cast to void*) on Linux, an HWND on Windows.
     void* parent {nullptr};
     // The host's IPlugFrame (never null when called by the editor). On Linux
-    // the back end looks up Steinberg::Linux::IRunLoop from it for its event
-    // handler and timer; it holds a reference only as long as it lives.
+    // with the HostRunLoop driver the back end looks up
+    // Steinberg::Linux::IRunLoop from it for its event handler and timer; it
+    // holds a reference only as long as it lives.
     Steinberg::IPlugFrame* plugFrame {nullptr};
+    PlatformFrameDriver driver {PlatformFrameDriver::HostRunLoop};
     // Initial window size in window pixels.
     CRect size;
 };
@@ -110,8 +129,8 @@ struct PlatformFrameConfig {
 // Implemented once per platform (ui/platform/linux/x11platformframe.cpp on
 // Linux). Opens a child window in config.parent, maps it and paints it once
 // right away (through callback.platformDrawRect). Returns null, having left
-// nothing behind, when that cannot be done (no run loop, no display, bad
-// parent). callback outlives the returned object.
+// nothing behind, when that cannot be done (no run loop for the HostRunLoop
+// driver, no display, bad parent). callback outlives the returned object.
 std::unique_ptr<IPlatformFrame> createPlatformFrame(IPlatformFrameCallback& callback,
                                                     const PlatformFrameConfig& config);
 

@@ -107,6 +107,7 @@ tresult PLUGIN_API VST3Editor::attached(void* parent, FIDString type) {
     PlatformFrameConfig config;
     config.parent = parent;
     config.plugFrame = plugFrame;
+    config.driver = driver_;
     const ViewRect r = pixelRect();
     config.size = CRect(0, 0, r.getWidth(), r.getHeight());
     std::unique_ptr<IPlatformFrame> platformFrame = createPlatformFrame(*frame_, config);
@@ -128,6 +129,16 @@ tresult PLUGIN_API VST3Editor::removed() {
         delegate_->willClose(this);
     close();
     return EditorView::removed();
+}
+
+void VST3Editor::idle() {
+    if (IPlatformFrame* platform = frame_ ? frame_->getPlatformFrame() : nullptr)
+        platform->idle();
+}
+
+void* VST3Editor::getPlatformWindow() const {
+    IPlatformFrame* platform = frame_ ? frame_->getPlatformFrame() : nullptr;
+    return platform ? platform->getPlatformRepresentation() : nullptr;
 }
 
 bool VST3Editor::open() {

@@ -6,6 +6,7 @@
 #include "../lib/icontroller.h"
 #include "../lib/uidescription.h"
 #include "../lib/vstkeycode.h"
+#include "../platform/iplatformframe.h"
 #include "vst3editordelegate.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -57,6 +58,17 @@ public:
     void close();
     bool isOpen() const { return frame_ != nullptr; }
 
+    // Who services the window once attached: the host's run loop (a VST 3
+    // host, the default) or calls of idle() (a host's idle callback, as LV2
+    // hosts drive their UIs). Set before attached().
+    void setPlatformDriver(PlatformFrameDriver driver) { driver_ = driver; }
+    // With the HostIdle driver: handles the window's events and runs the
+    // timer steps that fell due. Does nothing without a window.
+    void idle();
+    // The editor's own child window (an X11 window id, an HWND), or null
+    // while it has none.
+    void* getPlatformWindow() const;
+
     CFrame* getFrame() const { return frame_; }
     const UIDescription& getUIDescription() const { return description_; }
     bool isDescriptionValid() const;
@@ -93,6 +105,7 @@ private:
     CPoint logicalSize_;
     double scale_ {1.0};
     VST3EditorDelegate* delegate_ {nullptr};
+    PlatformFrameDriver driver_ {PlatformFrameDriver::HostRunLoop};
     CFrame* frame_ {nullptr};
     std::vector<ParameterListener*> listeners_;
 };

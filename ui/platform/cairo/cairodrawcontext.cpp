@@ -2,7 +2,9 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -210,6 +212,96 @@ void CairoDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& dest, CPoi
     cairo_clip(cr_);
     cairo_set_source_surface(cr_, pixels->surface(), dest.left - offset.x, dest.top - offset.y);
     cairo_paint_with_alpha(cr_, std::clamp(alpha, 0.0, 1.0) * state_.alpha);
+    cairo_restore(cr_);
+}
+
+namespace {
+// Copies rows of source's pixels in from into target's at to, when both are
+// image surfaces whose pixels can be copied as they are; false otherwise.
+// cairo's own copy costs thousands of instructions before the first pixel.
+bool copyImagePixels(cairo_surface_t* source, const CRect& from, cairo_surface_t* target, CPoint to) {
+    if (cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    const cairo_format_t in = cairo_image_surface_get_format(source);
+    const cairo_format_t out = cairo_image_surface_get_format(target);
+    const bool formatsFit = (in == CAIRO_FORMAT_RGB24 || in == CAIRO_FORMAT_ARGB32) &&
+                            (out == CAIRO_FORMAT_RGB24 || out == CAIRO_FORMAT_ARGB32);
+    if (!formatsFit)
+        return false;
+    cairo_surface_flush(source);
+    cairo_surface_flush(target);
+    const unsigned char* inPixels = cairo_image_surface_get_data(source);
+    unsigned char* outPixels = cairo_image_surface_get_data(target);
+    if (!inPixels || !outPixels)
+        return false;
+    const int inStride = cairo_image_surface_get_stride(source), outStride = cairo_image_surface_get_stride(target);
+    const auto x = static_cast<int>(to.x), y = static_cast<int>(to.y);
+    const auto sourceX = static_cast<int>(from.left), sourceY = static_cast<int>(from.top);
+    const auto width = static_cast<int>(from.getWidth()), rows = static_cast<int>(from.getHeight());
+    // RGB24 leaves its top byte undefined: into ARGB32 it becomes opaque.
+    const bool makeOpaque = in == CAIRO_FORMAT_RGB24 && out == CAIRO_FORMAT_ARGB32;
+    for (int row = 0; row < rows; ++row) {
+        const auto* a = reinterpret_cast<const uint32_t*>(inPixels + static_cast<ptrdiff_t>(sourceY + row) * inStride) + sourceX;
+        auto* b = reinterpret_cast<uint32_t*>(outPixels + static_cast<ptrdiff_t>(y + row) * outStride) + x;
+        if (makeOpaque)
+            for (int i = 0; i < width; ++i)
+                b[i] = a[i] | 0xFF000000u;
+        else
+            std::memcpy(b, a, static_cast<size_t>(width) * 4);
+    }
+    cairo_surface_mark_dirty_rectangle(target, x, y, width, rows);
+    return true;
+}
+} // namespace
+
+void CairoDrawContext::copyPixels(const CBitmap& bitmap, const CRect& source, CPoint destination) {
+    auto* pixels = dynamic_cast<CairoBitmap*>(bitmap.getPlatformBitmap());
+    if (!pixels)
+        return;
+    // Only what the bitmap has: beyond its edges the source would be
+    // transparent, and copying that would clear the target.
+    const CRect whole(CPoint(), pixels->getSize());
+    CRect from(std::round(source.left), std::round(source.top), std::round(source.right), std::round(source.bottom));
+    const CPoint shift(std::round(destination.x) - from.left, std::round(destination.y) - from.top);
+    from.bound(whole);
+    if (from.isEmpty())
+        return;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    // In memory when the clip is one rectangle of whole pixels (as a
+    // window's repaint sets it), which then bounds the copy.
+    cairo_surface_t* target = cairo_get_group_target(cr_);
+    double targetScaleX = 0, targetScaleY = 0, targetX = 0, targetY = 0;
+    cairo_surface_get_device_scale(target, &targetScaleX, &targetScaleY);
+    cairo_surface_get_device_offset(target, &targetX, &targetY);
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr_);
+    bool copied = false;
+    if (clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1 && targetScaleX == 1 && targetScaleY == 1 &&
+        cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+        const cairo_rectangle_t& c = clip->rectangles[0];
+        // In the target's pixels.
+        CRect to = from;
+        to.offset(shift.x + targetX, shift.y + targetY);
+        CRect bounds(c.x + targetX, c.y + targetY, c.x + targetX + c.width, c.y + targetY + c.height);
+        bounds.bound(CRect(0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)));
+        to.bound(bounds);
+        const bool wholePixels = to.left == std::round(to.left) && to.top == std::round(to.top) &&
+                                 to.right == std::round(to.right) && to.bottom == std::round(to.bottom);
+        if (wholePixels) {
+            CRect in = to;
+            in.offset(-shift.x - targetX, -shift.y - targetY);
+            copied = to.isEmpty() || copyImagePixels(pixels->surface(), in, target, to.getTopLeft());
+        }
+    }
+    cairo_rectangle_list_destroy(clip);
+    if (!copied) {
+        // A plain copy for pixman: a whole-pixel rectangle, a whole-pixel offset.
+        cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr_, pixels->surface(), shift.x, shift.y);
+        cairo_rectangle(cr_, from.left + shift.x, from.top + shift.y, from.getWidth(), from.getHeight());
+        cairo_fill(cr_);
+    }
     cairo_restore(cr_);
 }
 

@@ -41,6 +41,7 @@ public:
     void drawString(const std::string& text, const CRect& rect, CHoriTxtAlign align) override;
     CCoord getStringWidth(const std::string& text) override;
     void drawBitmap(const CBitmap& bitmap, const CRect& dest, CPoint offset, double alpha) override;
+    void copyPixels(const CBitmap& bitmap, const CRect& source, CPoint destination) override;
     std::unique_ptr<COffscreenContext> createOffscreenContext(int width, int height) override;
 
 private:

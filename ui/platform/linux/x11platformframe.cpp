@@ -6,10 +6,11 @@
 // handles what the server sent, and tick() runs the editor's timer step;
 // each paints what it dirtied. The frame tells the driver when it wants
 // ticks (a repaint pending, or the editor's views running timers), so that
-// an idle editor wakes nobody. Here the driver is the host's
+// an idle editor wakes nobody. Two drivers call those steps: the host's
 // Linux::IRunLoop (an event handler on the connection's descriptor, and a
-// 16 ms timer registered while ticks are wanted); another driver (a plug-in
-// format's idle callback) would call the same two steps.
+// 16 ms timer registered while ticks are wanted: VST 3), or the host's idle
+// callback (an LV2 UI's idle interface), which reads what arrived and runs
+// the 16 ms ticks that fell due since its last call.
 //
 // Painting is done by us, not by the server: the views draw into a cairo
 // image the size of the window (the back buffer), only inside the dirty
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -183,6 +185,9 @@ public:
     void setSize(const CRect& size) override;
     void setTimerNeeded(bool needed) override;
     void setKeyboardFocus(bool focus) override;
+    void* getPlatformRepresentation() const override {
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(window_));
+    }
 
 private:
     void updateTickWish();
@@ -701,15 +706,21 @@ void X11PlatformFrame::paintDirty() {
         r.bound(CRect(0, 0, width_, height_));
         if (r.isEmpty())
             continue;
+        // Views may leave pixels transparent; start from opaque black so
+        // repaints never blend with the previous picture (in memory: cairo
+        // takes longer to set up a fill than to do it).
+        cairo_surface_flush(backBuffer_);
+        unsigned char* pixels = cairo_image_surface_get_data(backBuffer_);
+        const int stride = cairo_image_surface_get_stride(backBuffer_);
+        const auto left = static_cast<int>(r.left), width = static_cast<int>(r.getWidth());
+        for (auto y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(pixels + static_cast<ptrdiff_t>(y) * stride) + left, width,
+                        0xFF000000u);
+        cairo_surface_mark_dirty_rectangle(backBuffer_, left, static_cast<int>(r.top), width,
+                                           static_cast<int>(r.getHeight()));
         cairo_save(cr);
         cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
         cairo_clip(cr);
-        // Views may leave pixels transparent; start from opaque black so
-        // repaints never blend with the previous picture.
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         {
             CairoDrawContext context(cr);
             callback_.platformDrawRect(context, r);
@@ -816,13 +827,30 @@ private:
     std::atomic<uint32> refCount_ {1};
 };
 
-// The platform frame as the editor gets it: the X11 frame driven by the
-// host's run loop. Destroying it unregisters from the run loop first, so
-// that nothing calls into the frame while it goes.
-class RunLoopDrivenFrame final : public IPlatformFrame {
+// The platform frame as the editor gets it: the X11 frame and its driver.
+// The editor's calls go straight to the frame.
+class DrivenFrame : public IPlatformFrame {
+public:
+    explicit DrivenFrame(IPlatformFrameCallback& callback) : frame_(std::make_unique<X11PlatformFrame>(callback)) {}
+
+    void invalidRect(const CRect& rect) override { frame_->invalidRect(rect); }
+    void setSize(const CRect& size) override { frame_->setSize(size); }
+    void setTimerNeeded(bool needed) override { frame_->setTimerNeeded(needed); }
+    void setKeyboardFocus(bool focus) override { frame_->setKeyboardFocus(focus); }
+    void* getPlatformRepresentation() const override { return frame_->getPlatformRepresentation(); }
+
+protected:
+    std::unique_ptr<X11PlatformFrame> frame_;
+    // Cleared by the driver's destructor: a callback may close the editor.
+    std::shared_ptr<bool> alive_ {std::make_shared<bool>(true)};
+};
+
+// Driven by the host's run loop. Destroying it unregisters from the run
+// loop first, so that nothing calls into the frame while it goes.
+class RunLoopDrivenFrame final : public DrivenFrame {
 public:
     RunLoopDrivenFrame(IPlatformFrameCallback& callback, IPtr<Linux::IRunLoop> runLoop)
-    : frame_(std::make_unique<X11PlatformFrame>(callback)), runLoop_(std::move(runLoop)) {}
+    : DrivenFrame(callback), runLoop_(std::move(runLoop)) {}
 
     ~RunLoopDrivenFrame() override {
         *alive_ = false;
@@ -872,19 +900,11 @@ public:
         return timerRegistered_ == wish;
     }
 
-    void invalidRect(const CRect& rect) override { frame_->invalidRect(rect); }
-    void setSize(const CRect& size) override { frame_->setSize(size); }
-    void setTimerNeeded(bool needed) override { frame_->setTimerNeeded(needed); }
-    void setKeyboardFocus(bool focus) override { frame_->setKeyboardFocus(focus); }
-
 private:
-    std::unique_ptr<X11PlatformFrame> frame_;
     IPtr<Linux::IRunLoop> runLoop_;
     RunLoopClient* client_ {nullptr};
     bool eventHandlerRegistered_ {false};
     bool timerRegistered_ {false};
-    // Cleared by the destructor: a callback may close the editor.
-    std::shared_ptr<bool> alive_ {std::make_shared<bool>(true)};
 };
 
 void PLUGIN_API RunLoopClient::onFDIsSet(Linux::FileDescriptor /*fd*/) {
@@ -896,6 +916,56 @@ void PLUGIN_API RunLoopClient::onTimer() {
     if (frame_)
         frame_->onTimer();
 }
+
+// The X11 frame driven by the host's idle calls. The views' timers count
+// ticks of kPlatformTimerIntervalMs, so ticks keep to that clock whatever
+// the host's idle rate: each call runs the ticks that fell due, a few at
+// most, and a host that idles rarely gets no burst of catching up.
+class IdleDrivenFrame final : public DrivenFrame {
+public:
+    explicit IdleDrivenFrame(IPlatformFrameCallback& callback) : DrivenFrame(callback) {}
+    ~IdleDrivenFrame() override {
+        *alive_ = false;
+        frame_.reset();
+    }
+
+    bool open(xcb_window_t parent, const CRect& size) {
+        if (!frame_->open(parent, size))
+            return false;
+        frame_->setTickWish([this](bool wish) { wantTicks(wish); });
+        return !frame_->connectionBroken();
+    }
+
+    void idle() override {
+        const std::shared_ptr<bool> alive = alive_;
+        if (!frame_->connectionBroken())
+            frame_->processEvents();
+        if (!*alive)
+            return;
+        const auto interval = std::chrono::milliseconds(kPlatformTimerIntervalMs);
+        for (int ticks = 0; ticking_ && ticks < kMaxTicksPerIdle && Clock::now() >= nextTick_; ++ticks) {
+            nextTick_ += interval;
+            frame_->tick();
+            if (!*alive)
+                return;
+        }
+        if (ticking_ && Clock::now() - nextTick_ > interval)
+            nextTick_ = Clock::now();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kMaxTicksPerIdle = 4;
+
+    void wantTicks(bool wish) {
+        if (wish && !ticking_)
+            nextTick_ = Clock::now(); // the first tick at the next idle call
+        ticking_ = wish;
+    }
+
+    bool ticking_ {false};
+    Clock::time_point nextTick_ {};
+};
 
 // Text drawing brings in pango, whose GLib types can never be unregistered
 // while GLib itself stays loaded. If a host closed our module, pango would
@@ -918,7 +988,17 @@ void keepModuleLoaded() {
 
 std::unique_ptr<IPlatformFrame> createPlatformFrame(IPlatformFrameCallback& callback,
                                                     const PlatformFrameConfig& config) {
-    if (!config.plugFrame || !config.parent)
+    if (!config.parent)
+        return nullptr;
+    const auto parent = static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(config.parent));
+    if (config.driver == PlatformFrameDriver::HostIdle) {
+        keepModuleLoaded();
+        auto frame = std::make_unique<IdleDrivenFrame>(callback);
+        if (!frame->open(parent, config.size))
+            return nullptr;
+        return frame;
+    }
+    if (!config.plugFrame)
         return nullptr;
     // Without the host's run loop nothing would ever service the window.
     Linux::IRunLoop* runLoop = nullptr;
@@ -926,7 +1006,6 @@ std::unique_ptr<IPlatformFrame> createPlatformFrame(IPlatformFrameCallback& call
         !runLoop)
         return nullptr;
     keepModuleLoaded();
-    const auto parent = static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(config.parent));
     auto frame = std::make_unique<RunLoopDrivenFrame>(callback, owned(runLoop));
     if (!frame->open(parent, config.size))
         return nullptr; // the destructor undoes whatever open did

@@ -156,6 +156,25 @@ std::wstring utf8ToWide(const std::string& text) {
     return wide;
 }
 
+namespace {
+bool onWholePixels(const CRect& r) {
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    return whole(r.left) && whole(r.top) && whole(r.right) && whole(r.bottom);
+}
+
+CRect roundedRect(const CRect& r) {
+    return CRect(std::round(r.left), std::round(r.top), std::round(r.right), std::round(r.bottom));
+}
+} // namespace
+
+GdiplusDrawContext::GdiplusDrawContext(Gdiplus::Graphics& graphics, const GdiplusPixels& target, const CRect& clip)
+: GdiplusDrawContext(graphics) {
+    target_ = target;
+    state_.deviceClip = CRect(0, 0, target.width, target.height);
+    state_.deviceClip.bound(clip);
+    state_.clipOnWholePixels = target.bits && onWholePixels(clip);
+}
+
 GdiplusDrawContext::GdiplusDrawContext(Gdiplus::Graphics& graphics) : graphics_(graphics) {
     state_.font = kNormalFont();
     graphics_.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
@@ -177,11 +196,23 @@ void GdiplusDrawContext::restoreGlobalState() {
     saved_.pop_back();
 }
 
-void GdiplusDrawContext::clipRect(const CRect& rect) { graphics_.IntersectClip(rectF(rect)); }
+void GdiplusDrawContext::clipRect(const CRect& rect) {
+    graphics_.IntersectClip(rectF(rect));
+    CRect device = rect.scaled(state_.scale);
+    device.offset(state_.offset.x, state_.offset.y);
+    state_.deviceClip.bound(device);
+    state_.clipOnWholePixels = state_.clipOnWholePixels && onWholePixels(device);
+}
 
-void GdiplusDrawContext::translate(CPoint offset) { graphics_.TranslateTransform(real(offset.x), real(offset.y)); }
+void GdiplusDrawContext::translate(CPoint offset) {
+    graphics_.TranslateTransform(real(offset.x), real(offset.y));
+    state_.offset = state_.offset + CPoint(offset.x * state_.scale, offset.y * state_.scale);
+}
 
-void GdiplusDrawContext::scale(double factor) { graphics_.ScaleTransform(real(factor), real(factor)); }
+void GdiplusDrawContext::scale(double factor) {
+    graphics_.ScaleTransform(real(factor), real(factor));
+    state_.scale *= factor;
+}
 
 void GdiplusDrawContext::setGlobalAlpha(double alpha) { state_.alpha = std::clamp(alpha, 0.0, 1.0); }
 
@@ -428,14 +459,61 @@ void GdiplusDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& dest, CP
     graphics_.Restore(before);
 }
 
+void GdiplusDrawContext::copyPixels(const CBitmap& bitmap, const CRect& source, CPoint destination) {
+    auto* pixels = dynamic_cast<GdiplusBitmap*>(bitmap.getPlatformBitmap());
+    if (!pixels)
+        return;
+    Gdiplus::Bitmap& image = pixels->bitmap();
+    // Only what the bitmap has.
+    CRect from = roundedRect(source);
+    const CPoint shift(std::round(destination.x) - from.left, std::round(destination.y) - from.top);
+    from.bound(CRect(0, 0, image.GetWidth(), image.GetHeight()));
+    CRect to = from;
+    to.offset(shift.x, shift.y);
+    const GdiplusPixels in = pixels->pixels();
+    if (target_.bits && in.bits && state_.clipOnWholePixels) {
+        // Memory to memory: what GDI+ would do, without its cost.
+        to.bound(state_.deviceClip);
+        to.bound(CRect(0, 0, target_.width, target_.height));
+        if (to.isEmpty())
+            return;
+        const auto x = static_cast<int>(to.left), y = static_cast<int>(to.top);
+        const auto width = static_cast<size_t>(to.getWidth());
+        const auto rows = static_cast<int>(to.getHeight());
+        const auto sourceX = static_cast<int>(to.left - shift.x), sourceY = static_cast<int>(to.top - shift.y);
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(target_.bits + static_cast<ptrdiff_t>(y + row) * target_.stride + x * 4,
+                        in.bits + static_cast<ptrdiff_t>(sourceY + row) * in.stride + sourceX * 4, width * 4);
+        return;
+    }
+    if (to.isEmpty())
+        return;
+    const Gdiplus::GraphicsState before = graphics_.Save();
+    graphics_.ResetTransform();
+    graphics_.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+    graphics_.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+    graphics_.SetPixelOffsetMode(Gdiplus::PixelOffsetModeNone);
+    graphics_.DrawImage(&image,
+                        Gdiplus::Rect(static_cast<INT>(to.left), static_cast<INT>(to.top),
+                                      static_cast<INT>(to.getWidth()), static_cast<INT>(to.getHeight())),
+                        static_cast<INT>(from.left), static_cast<INT>(from.top), static_cast<INT>(from.getWidth()),
+                        static_cast<INT>(from.getHeight()), Gdiplus::UnitPixel);
+    graphics_.Restore(before);
+}
+
 namespace {
-// A 32-bit bitmap drawn on through GDI+; getBitmap ends the drawing and
-// hands the pixels over.
+// A 32-bit bitmap in memory of its own, drawn on through GDI+; getBitmap
+// ends the drawing and hands the pixels over.
 class GdiplusOffscreenContext final : public COffscreenContext {
 public:
-    GdiplusOffscreenContext(std::shared_ptr<GdiplusSession> session, std::unique_ptr<Gdiplus::Bitmap> bitmap)
-    : session_(std::move(session)), bitmap_(std::move(bitmap)), graphics_(std::make_unique<Gdiplus::Graphics>(bitmap_.get())),
-      context_(std::make_unique<GdiplusDrawContext>(*graphics_)) {}
+    GdiplusOffscreenContext(std::shared_ptr<GdiplusSession> session, std::unique_ptr<Gdiplus::Bitmap> bitmap,
+                            std::vector<uint32_t> memory)
+    : session_(std::move(session)), memory_(std::move(memory)), bitmap_(std::move(bitmap)),
+      graphics_(std::make_unique<Gdiplus::Graphics>(bitmap_.get())) {
+        const int width = static_cast<int>(bitmap_->GetWidth()), height = static_cast<int>(bitmap_->GetHeight());
+        const GdiplusPixels pixels {reinterpret_cast<uint8_t*>(memory_.data()), width * 4, width, height};
+        context_ = std::make_unique<GdiplusDrawContext>(*graphics_, pixels, CRect(0, 0, width, height));
+    }
     ~GdiplusOffscreenContext() override {
         context_.reset();
         graphics_.reset();
@@ -447,11 +525,13 @@ public:
         graphics_->Flush(Gdiplus::FlushIntentionSync);
         context_.reset();
         graphics_.reset();
-        return std::make_shared<CBitmap>(std::make_shared<GdiplusBitmap>(session_, std::move(bitmap_)));
+        return std::make_shared<CBitmap>(
+            std::make_shared<GdiplusBitmap>(session_, std::move(bitmap_), std::move(memory_)));
     }
 
 private:
     std::shared_ptr<GdiplusSession> session_;
+    std::vector<uint32_t> memory_;
     std::unique_ptr<Gdiplus::Bitmap> bitmap_;
     std::unique_ptr<Gdiplus::Graphics> graphics_;
     std::unique_ptr<GdiplusDrawContext> context_;
@@ -464,16 +544,28 @@ std::unique_ptr<COffscreenContext> GdiplusDrawContext::createOffscreenContext(in
     auto session = GdiplusSession::acquire();
     if (!session)
         return nullptr;
-    auto bitmap = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppPARGB);
+    // Transparent to begin with, as a new GDI+ bitmap is.
+    std::vector<uint32_t> memory(static_cast<size_t>(width) * height, 0);
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(width, height, width * 4, PixelFormat32bppPARGB,
+                                                    reinterpret_cast<BYTE*>(memory.data()));
     if (bitmap->GetLastStatus() != Gdiplus::Ok)
         return nullptr;
-    return std::make_unique<GdiplusOffscreenContext>(std::move(session), std::move(bitmap));
+    return std::make_unique<GdiplusOffscreenContext>(std::move(session), std::move(bitmap), std::move(memory));
 }
 
-GdiplusBitmap::GdiplusBitmap(std::shared_ptr<GdiplusSession> session, std::unique_ptr<Gdiplus::Bitmap> bitmap)
-: session_(std::move(session)), bitmap_(std::move(bitmap)) {}
+GdiplusBitmap::GdiplusBitmap(std::shared_ptr<GdiplusSession> session, std::unique_ptr<Gdiplus::Bitmap> bitmap,
+                             std::vector<uint32_t> memory)
+: session_(std::move(session)), memory_(std::move(memory)), bitmap_(std::move(bitmap)) {}
 
 GdiplusBitmap::~GdiplusBitmap() { bitmap_.reset(); }
+
+GdiplusPixels GdiplusBitmap::pixels() const {
+    if (memory_.empty())
+        return {};
+    const int width = static_cast<int>(bitmap_->GetWidth());
+    return {const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(memory_.data())), width * 4, width,
+            static_cast<int>(bitmap_->GetHeight())};
+}
 
 CPoint GdiplusBitmap::getSize() const {
     return {static_cast<CCoord>(bitmap_->GetWidth()), static_cast<CCoord>(bitmap_->GetHeight())};

@@ -7,6 +7,7 @@
 #include "../../lib/cdrawcontext.h"
 #include "gdiplussession.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,10 +19,26 @@ class GraphicsPath;
 
 namespace VSTGUI {
 
+// Pixels in memory: 32-bit premultiplied ARGB rows, top-down, as GDI+ and
+// a top-down DIB section keep them.
+struct GdiplusPixels {
+    uint8_t* bits {nullptr};
+    int stride {0};
+    int width {0};
+    int height {0};
+};
+
 class GdiplusDrawContext final : public CDrawContext {
 public:
     // graphics stays owned by the caller and must outlive the context.
     explicit GdiplusDrawContext(Gdiplus::Graphics& graphics);
+    // A caller that has the pixels graphics draws on at hand passes them as
+    // target, with the clip it has set on graphics (device pixels; the whole
+    // target when it set none): one-to-one copies (copyPixels) then go
+    // straight into memory, where GDI+ takes tens of microseconds for each
+    // under Wine (and as long to tell its clip). The transform starts at
+    // identity; both change through the context only from then on.
+    GdiplusDrawContext(Gdiplus::Graphics& graphics, const GdiplusPixels& target, const CRect& clip);
     ~GdiplusDrawContext() override;
 
     void saveGlobalState() override;
@@ -48,6 +65,7 @@ public:
     void drawString(const std::string& text, const CRect& rect, CHoriTxtAlign align) override;
     CCoord getStringWidth(const std::string& text) override;
     void drawBitmap(const CBitmap& bitmap, const CRect& dest, CPoint offset, double alpha) override;
+    void copyPixels(const CBitmap& bitmap, const CRect& source, CPoint destination) override;
     std::unique_ptr<COffscreenContext> createOffscreenContext(int width, int height) override;
 
 private:
@@ -58,24 +76,38 @@ private:
         CCoord lineWidth {1.0};
         CFontRef font;
         double alpha {1.0};
+        // The transform (a scale, then an offset in device pixels) and the
+        // clip's bounds in device pixels, kept alongside GDI+'s for the
+        // copies into target; the clip is exactly its bounds only while
+        // every edge is a whole pixel.
+        double scale {1.0};
+        CPoint offset;
+        CRect deviceClip;
+        bool clipOnWholePixels {false};
     };
     void finishPath(Gdiplus::GraphicsPath& path, CDrawStyle style, bool roundCaps = false);
 
     Gdiplus::Graphics& graphics_;
+    GdiplusPixels target_;
     State state_;
     std::vector<std::pair<unsigned, State>> saved_;
 };
 
-// The GDI+ pixels behind a CBitmap (premultiplied 32-bit ARGB).
+// The GDI+ pixels behind a CBitmap (premultiplied 32-bit ARGB), in memory
+// of its own when it was drawn offscreen (then pixels() has them).
 class GdiplusBitmap final : public IPlatformBitmap {
 public:
-    GdiplusBitmap(std::shared_ptr<GdiplusSession> session, std::unique_ptr<Gdiplus::Bitmap> bitmap);
+    GdiplusBitmap(std::shared_ptr<GdiplusSession> session, std::unique_ptr<Gdiplus::Bitmap> bitmap,
+                  std::vector<uint32_t> memory = {});
     ~GdiplusBitmap() override;
     CPoint getSize() const override;
     Gdiplus::Bitmap& bitmap() const { return *bitmap_; }
+    // The pixels, when this object holds them; bits is null otherwise.
+    GdiplusPixels pixels() const;
 
 private:
     std::shared_ptr<GdiplusSession> session_; // outlives the bitmap
+    std::vector<uint32_t> memory_;            // outlives the bitmap drawn on it
     std::unique_ptr<Gdiplus::Bitmap> bitmap_;
 };
 

@@ -140,6 +140,7 @@ public:
     void setSize(const CRect& size) override;
     void setTimerNeeded(bool needed) override;
     void setKeyboardFocus(bool focus) override;
+    void* getPlatformRepresentation() const override { return window_; }
 
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -486,17 +487,22 @@ void Win32PlatformFrame::paintIntoBuffer(std::vector<CRect> areas) {
     if (areas.empty())
         return;
     Gdiplus::Graphics graphics(bufferImage_.get());
+    const GdiplusPixels pixels {static_cast<uint8_t*>(bufferBits_), width_ * 4, width_, height_};
     for (CRect area : areas) {
         area.bound(wholeWindow());
         if (area.isEmpty())
             continue;
-        const Gdiplus::Rect clip(static_cast<INT>(area.left), static_cast<INT>(area.top),
-                                 static_cast<INT>(area.getWidth()), static_cast<INT>(area.getHeight()));
-        graphics.SetClip(clip);
+        const auto left = static_cast<int>(area.left), top = static_cast<int>(area.top);
+        const auto width = static_cast<int>(area.getWidth()), height = static_cast<int>(area.getHeight());
+        graphics.SetClip(Gdiplus::Rect(left, top, width, height));
         // Views may leave pixels transparent; start from opaque black so
-        // repaints never blend with the previous picture.
-        graphics.Clear(Gdiplus::Color(255, 0, 0, 0));
-        GdiplusDrawContext context(graphics);
+        // repaints never blend with the previous picture (in memory: GDI+
+        // takes long for a fill under Wine).
+        for (int y = top; y < top + height; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(pixels.bits + static_cast<ptrdiff_t>(y) * pixels.stride) + left,
+                        width, 0xFF000000u);
+        // The context copies cached pictures straight into the section.
+        GdiplusDrawContext context(graphics, pixels, area);
         callback_.platformDrawRect(context, area);
         graphics.ResetTransform();
     }
