@@ -70,7 +70,7 @@ void Engine::applyParameters(const ParameterValues& values, bool prime) {
         if (thresholdMoved || last.softCurveSlope != p.slope)
             prepareSoftKneePolynomials(p.curve, p.thresholdDb, p.slope);
         if (thresholdMoved)
-            prepareSoftKneeBounds(p.curve, p.thresholdDb);
+            prepareSoftKneeBounds(p.curve, p.thresholdLinear);
         last.softCurveValid = true;
         last.softCurveThresholdDb = p.thresholdDb;
         last.softCurveSlope = p.slope;

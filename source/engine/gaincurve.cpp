@@ -10,7 +10,7 @@ void prepareGainCurve(GainCurve& curve, double thresholdDb, double slope, int32_
         return;
     }
     prepareSoftKneePolynomials(curve, thresholdDb, slope);
-    prepareSoftKneeBounds(curve, thresholdDb);
+    prepareSoftKneeBounds(curve, std::pow(10.0, thresholdDb * 0.05));
 }
 
 void prepareSoftKneePolynomials(GainCurve& curve, double thresholdDb, double slope) {
@@ -54,12 +54,19 @@ void prepareSoftKneePolynomials(GainCurve& curve, double thresholdDb, double slo
     slopeOf(T + 20.0, 30.0, (T + 20.0) * s + (1.0 - s) * T, 30.0 * s + (1.0 - s) * T, m2, m3, curve.kneeUpper);
 }
 
-void prepareSoftKneeBounds(GainCurve& curve, double thresholdDb) {
+namespace {
+// 3 dB as a factor, once: the bounds are prepared per block under automation.
+const double kThreeDb = std::pow(10.0, 3.0 * 0.05);
+} // namespace
+
+void prepareSoftKneeBounds(GainCurve& curve, double thresholdLinear) {
     // The middle region starts 20 dB below the threshold; the upper one 3 dB
-    // above it, not at the knot. With pow, as the levels are converted
-    // everywhere: an envelope right on a boundary falls on the same side.
-    curve.kneeLowLinear = std::pow(10.0, (thresholdDb - 20.0) * 0.05);
-    curve.kneeHighLinear = std::pow(10.0, (thresholdDb + 3.0) * 0.05);
+    // above it, not at the knot. As factors of the threshold's linear value,
+    // not two more pow calls per change (within a unit or two in the last
+    // place of them: an envelope that close to a boundary is a matter of
+    // rounding either way).
+    curve.kneeLowLinear = thresholdLinear * 0.1;
+    curve.kneeHighLinear = thresholdLinear * kThreeDb;
 }
 
 bool isAboveThreshold(double envelope, double smoothedThreshold, double thresholdLinear, const GainCurve& curve,

@@ -21,9 +21,9 @@ struct GainCurve {
 void prepareGainCurve(GainCurve& curve, double thresholdDb, double slope, int32_t kneeMode);
 // The soft knee's parts on their own, for a change of one of the two: the
 // exponent polynomials depend on both, the region boundaries on the
-// threshold only.
+// threshold only (given as its linear value, 10^(thresholdDb / 20)).
 void prepareSoftKneePolynomials(GainCurve& curve, double thresholdDb, double slope);
-void prepareSoftKneeBounds(GainCurve& curve, double thresholdDb);
+void prepareSoftKneeBounds(GainCurve& curve, double thresholdLinear);
 
 // The gain computer's above-threshold indication for one sample: the hard
 // knee compares with the gliding threshold, the soft knee's middle region
