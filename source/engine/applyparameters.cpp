@@ -36,6 +36,11 @@ void Engine::applyParameters(const ParameterValues& values, bool prime) {
     if (all || !(last.values == v) || p.kneeMode != (values.softKnee == 1 ? 1 : 0))
         ++s->settingsGeneration;
     const auto changed = [&](double ParameterValues::*field) { return all || last.values.*field != v.*field; };
+    // What the curve and the smoothers need, kept in locals: read back from
+    // the settings right after being stored there, two of them at a time,
+    // they stalled on the stores on every call.
+    double thresholdDb = p.thresholdDb, thresholdLinear = p.thresholdLinear;
+    double outputGainLinear = p.outputGainLinear, slope = p.slope;
 
     if (changed(&ParameterValues::attack)) {
         p.attackMs = toPlain(kParameterSet[kAttack], v.attack);
@@ -52,45 +57,47 @@ void Engine::applyParameters(const ParameterValues& values, bool prime) {
         p.rmsPowers = PolePowers8::of(p.coef.rms.pole);
     }
     if (changed(&ParameterValues::ratio))
-        p.slope = 1.0 / exponentialPlain(kParameterSet[kRatio], kRatioSpan, v.ratio);
+        p.slope = slope = 1.0 / exponentialPlain(kParameterSet[kRatio], kRatioSpan, v.ratio);
     // Soft knee is the value 1 only; any other value is the hard knee.
-    p.kneeMode = values.softKnee == 1 ? 1 : 0;
+    const int32_t kneeMode = values.softKnee == 1 ? 1 : 0;
+    p.kneeMode = kneeMode;
     p.lookAheadOn = v.lookAhead;
     if (changed(&ParameterValues::threshold)) {
-        p.thresholdDb = toPlain(kParameterSet[kThreshold], v.threshold);
+        p.thresholdDb = thresholdDb = toPlain(kParameterSet[kThreshold], v.threshold);
         // exp of the dB value in nepers: a third of pow's cost per change,
         // within two units in the last place of it.
-        p.thresholdLinear = std::exp(p.thresholdDb * kNepersPerDb);
+        p.thresholdLinear = thresholdLinear = std::exp(thresholdDb * kNepersPerDb);
     }
     if (changed(&ParameterValues::outputGain))
-        p.outputGainLinear = std::pow(10.0, toPlain(kParameterSet[kOutputGain], v.outputGain) * 0.05);
+        p.outputGainLinear = outputGainLinear =
+            std::pow(10.0, toPlain(kParameterSet[kOutputGain], v.outputGain) * 0.05);
 
     // The curve of the knee in force; the soft knee's parts only where their
     // threshold or slope moved since they were last prepared.
-    if (p.kneeMode != 1) {
-        prepareGainCurve(p.curve, p.thresholdDb, p.slope, p.kneeMode);
+    if (kneeMode != 1) {
+        prepareGainCurve(p.curve, thresholdDb, slope, kneeMode);
     } else {
-        const bool thresholdMoved = !last.softCurveValid || last.softCurveThresholdDb != p.thresholdDb;
-        if (thresholdMoved || last.softCurveSlope != p.slope)
-            prepareSoftKneePolynomials(p.curve, p.thresholdDb, p.slope);
+        const bool thresholdMoved = !last.softCurveValid || last.softCurveThresholdDb != thresholdDb;
+        if (thresholdMoved || last.softCurveSlope != slope)
+            prepareSoftKneePolynomials(p.curve, thresholdDb, slope);
         if (thresholdMoved)
-            prepareSoftKneeBounds(p.curve, p.thresholdLinear);
+            prepareSoftKneeBounds(p.curve, thresholdLinear);
         last.softCurveValid = true;
-        last.softCurveThresholdDb = p.thresholdDb;
-        last.softCurveSlope = p.slope;
+        last.softCurveThresholdDb = thresholdDb;
+        last.softCurveSlope = slope;
     }
 
     last.valid = true;
     last.sampleRate = rate;
     last.values = v;
     if (prime) {
-        s->smoothedOutputGain = p.outputGainLinear;
-        s->smoothedThreshold = p.thresholdLinear;
+        s->smoothedOutputGain = outputGainLinear;
+        s->smoothedThreshold = thresholdLinear;
         // The vector loops glide from their grid's copy of the smoothers: a
         // step begun later starts from the primed values too.
-        s->grid.gainTarget = p.outputGainLinear;
+        s->grid.gainTarget = outputGainLinear;
         s->grid.gainOffset = 0.0;
-        s->grid.thresholdTarget = p.thresholdLinear;
+        s->grid.thresholdTarget = thresholdLinear;
         s->grid.thresholdOffset = 0.0;
     }
 }
