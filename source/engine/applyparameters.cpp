@@ -17,8 +17,6 @@ namespace {
 const double kReleaseSpan = std::log(kParameterSet[kRelease].max / kParameterSet[kRelease].min);
 const double kRatioSpan = std::log(kParameterSet[kRatio].max / kParameterSet[kRatio].min);
 
-const double kNepersPerDb = std::log(10.0) * 0.05;
-
 // toPlain of an exponential parameter, with its span given.
 double exponentialPlain(const ParameterDefinition& d, double span, double normalized) {
     return d.min * std::exp(normalized * span);
@@ -64,9 +62,7 @@ void Engine::applyParameters(const ParameterValues& values, bool prime) {
     p.lookAheadOn = v.lookAhead;
     if (changed(&ParameterValues::threshold)) {
         p.thresholdDb = thresholdDb = toPlain(kParameterSet[kThreshold], v.threshold);
-        // exp of the dB value in nepers: a third of pow's cost per change,
-        // within two units in the last place of it.
-        p.thresholdLinear = thresholdLinear = std::exp(thresholdDb * kNepersPerDb);
+        p.thresholdLinear = thresholdLinear = std::pow(10.0, thresholdDb * 0.05);
     }
     if (changed(&ParameterValues::outputGain))
         p.outputGainLinear = outputGainLinear =
