@@ -4,6 +4,8 @@
 // Xvfb server.
 #include "xvfb_server.h"
 #include "../support/descriptionlayout.h"
+#include "../support/hostedits.h"
+#include "../support/waitfor.h"
 
 #include "vst3host/module.h"
 #include "vst3host/plug_frame.h"
@@ -30,6 +32,8 @@
 // Xlib last: its macros (Status, None, Bool) would rename names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "../support/x11windows.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -49,18 +53,6 @@ PixelRect viewRect(const std::string& viewClass, const std::string& tag) {
     return viewRectIn(std::string(QZ_BUNDLE_PATH) + "/Contents/Resources/plug.uidesc", viewClass, tag);
 }
 PixelRect thresholdSliderRect() { return viewRect("CSlider", "Threshold"); }
-
-// Waits without pumping any run loop (a deadline for failure only).
-template <class Condition>
-bool waitFor(Condition done, std::chrono::milliseconds limit = 15000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 class EditorX11 : public ::testing::Test {
 protected:
@@ -105,18 +97,7 @@ protected:
     }
 
     // The host window's pixels, the editor's included (no compositor).
-    std::vector<unsigned long> capture(const PixelRect& r) const {
-        std::vector<unsigned long> pixels;
-        XImage* image = XGetImage(display, host->window(), r.x, r.y, static_cast<unsigned>(r.width),
-                                  static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
-        if (!image)
-            return pixels;
-        for (int y = 0; y < r.height; ++y)
-            for (int x = 0; x < r.width; ++x)
-                pixels.push_back(XGetPixel(image, x, y));
-        XDestroyImage(image);
-        return pixels;
-    }
+    std::vector<unsigned long> capture(const PixelRect& r) const { return capturePixels(display, host->window(), r); }
     PixelRect whole() const { return {0, 0, size.getWidth(), size.getHeight()}; }
 
     // XTest works in screen coordinates.
@@ -153,15 +134,7 @@ protected:
         XGetInputFocus(display, &focus, &revert);
         return focus;
     }
-    Window editorWindow() const {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        XQueryTree(display, host->window(), &root, &parent, &children, &count);
-        const Window first = count ? children[0] : 0;
-        if (children)
-            XFree(children);
-        return first;
-    }
+    Window editorWindow() const { return firstChildWindow(display, host->window()); }
     // The host's loop: its run loop, and the keys typed into its window
     // handed to the editor.
     bool pumpUntil(const std::function<bool()>& done) {
@@ -172,22 +145,7 @@ protected:
             },
             15000ms);
     }
-    std::vector<ComponentHandler::EditKind> editsOf(Vst::ParamID id) {
-        std::vector<ComponentHandler::EditKind> kinds;
-        for (const auto& e : plugin->componentHandler().edits())
-            if (e.id == id)
-                kinds.push_back(e.kind);
-        return kinds;
-    }
-    double plain(Vst::ParamID id) {
-        auto* controller = plugin->controller();
-        return controller->normalizedParamToPlain(id, controller->getParamNormalized(id));
-    }
 
-    bool sawEdit(ComponentHandler::EditKind kind, Vst::ParamID id) {
-        const auto edits = plugin->componentHandler().edits();
-        return std::any_of(edits.begin(), edits.end(), [&](const auto& e) { return e.kind == kind && e.id == id; });
-    }
 
     std::unique_ptr<XvfbServer> xvfb;
     std::unique_ptr<vst3host::PluginInstance> plugin;
@@ -219,13 +177,13 @@ TEST_F(EditorX11, PaintsRightAwayAndADragOnASliderEditsItsParameter) {
     // Press on the slider and drag upwards, the run loop turning in between.
     moveTo(slider.centreX(), slider.centreY());
     button(1, true);
-    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::Begin, kThreshold); }, 15000ms));
+    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(*plugin, ComponentHandler::EditKind::Begin, kThreshold); }, 15000ms));
     for (int dy = 8; dy <= 48; dy += 8) {
         moveTo(slider.centreX(), slider.centreY() - dy);
         runLoop.runFor(20ms);
     }
     button(1, false);
-    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::End, kThreshold); }, 15000ms));
+    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(*plugin, ComponentHandler::EditKind::End, kThreshold); }, 15000ms));
 
     const auto edits = plugin->componentHandler().edits();
     ASSERT_FALSE(edits.empty());
@@ -260,10 +218,8 @@ TEST_F(EditorX11, ContentScaleResizesTheWindowAndTheMouseFollows) {
     EXPECT_EQ(scaled.getWidth(), 2 * size.getWidth());
     EXPECT_EQ(scaled.getHeight(), 2 * size.getHeight());
 
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, host->window(), &root, &parent, &children, &count);
-    ASSERT_EQ(count, 1u);
+    const std::vector<Window> children = childWindows(display, host->window());
+    ASSERT_EQ(children.size(), 1u);
     XWindowAttributes attributes {};
     EXPECT_TRUE(runLoop.runUntil(
         [&] {
@@ -271,7 +227,6 @@ TEST_F(EditorX11, ContentScaleResizesTheWindowAndTheMouseFollows) {
             return attributes.width == scaled.getWidth() && attributes.height == scaled.getHeight();
         },
         15000ms));
-    XFree(children);
     runLoop.runFor(50ms);
 
     // The slider now sits at twice its description coordinates.
@@ -284,7 +239,7 @@ TEST_F(EditorX11, ContentScaleResizesTheWindowAndTheMouseFollows) {
         runLoop.runFor(20ms);
     }
     button(1, false);
-    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::End, kThreshold); }, 15000ms));
+    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(*plugin, ComponentHandler::EditKind::End, kThreshold); }, 15000ms));
     EXPECT_GT(plugin->controller()->getParamNormalized(kThreshold), valueBefore);
 }
 
@@ -298,7 +253,7 @@ TEST_F(EditorX11, WheelOverASliderEditsIt) {
     moveTo(slider.centreX(), slider.centreY());
     button(4, true); // away from the user
     button(4, false);
-    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(ComponentHandler::EditKind::Perform, kThreshold); }, 15000ms));
+    EXPECT_TRUE(runLoop.runUntil([&] { return sawEdit(*plugin, ComponentHandler::EditKind::Perform, kThreshold); }, 15000ms));
     EXPECT_GT(plugin->controller()->getParamNormalized(kThreshold), valueBefore);
 }
 
@@ -317,9 +272,9 @@ TEST_F(EditorX11, TypingAValueIntoThresholdsDisplaySetsItAsOneEdit) {
     ASSERT_TRUE(pumpUntil([&] { return focusWindow() == editorWindow(); }));
     for (KeySym symbol : {XK_minus, XK_1, XK_2, XK_Return})
         typeKey(symbol);
-    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kThreshold); }));
-    EXPECT_EQ(editsOf(kThreshold), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::End}));
-    EXPECT_NEAR(plain(kThreshold), -12.0, 1e-4);
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(*plugin, Kind::End, kThreshold); }));
+    EXPECT_EQ(editsOf(*plugin, kThreshold), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::End}));
+    EXPECT_NEAR(plainValue(*plugin, kThreshold), -12.0, 1e-4);
     // And gives it back to the host's window.
     EXPECT_TRUE(pumpUntil([&] { return focusWindow() == host->window(); }));
 }
@@ -329,7 +284,7 @@ TEST_F(EditorX11, EscapeClosesTheFieldAndLeavesTheValue) {
     ASSERT_EQ(attach(), kResultTrue);
     XSetInputFocus(display, host->window(), RevertToParent, CurrentTime);
     runLoop.runFor(50ms);
-    const double before = plain(kThreshold);
+    const double before = plainValue(*plugin, kThreshold);
     plugin->componentHandler().clear();
     click(value.centreX(), value.centreY(), 2);
     ASSERT_TRUE(pumpUntil([&] { return focusWindow() == editorWindow(); }));
@@ -341,8 +296,8 @@ TEST_F(EditorX11, EscapeClosesTheFieldAndLeavesTheValue) {
     typeKey(XK_Return);
     runLoop.runFor(100ms);
     host->forwardKeys(view);
-    EXPECT_TRUE(editsOf(kThreshold).empty());
-    EXPECT_EQ(plain(kThreshold), before);
+    EXPECT_TRUE(editsOf(*plugin, kThreshold).empty());
+    EXPECT_EQ(plainValue(*plugin, kThreshold), before);
 }
 
 TEST_F(EditorX11, ArrowKeysTheHostHandsOverStepAFocusedKnob) {
@@ -352,20 +307,20 @@ TEST_F(EditorX11, ArrowKeysTheHostHandsOverStepAFocusedKnob) {
     XSetInputFocus(display, host->window(), RevertToParent, CurrentTime);
     runLoop.runFor(50ms);
     click(knob.centreX(), knob.centreY()); // a click without a drag: the knob takes the focus
-    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kAttack); }));
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(*plugin, Kind::End, kAttack); }));
     plugin->componentHandler().clear();
     const double before = plugin->controller()->getParamNormalized(kAttack);
 
     typeKey(XK_Up);
-    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kAttack); }));
-    EXPECT_EQ(editsOf(kAttack), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::End}));
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(*plugin, Kind::End, kAttack); }));
+    EXPECT_EQ(editsOf(*plugin, kAttack), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::End}));
     EXPECT_NEAR(plugin->controller()->getParamNormalized(kAttack), before + 0.01, 1e-6);
 
     plugin->componentHandler().clear();
     key(XK_Shift_L, true);
     typeKey(XK_Down);
     key(XK_Shift_L, false);
-    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kAttack); }));
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(*plugin, Kind::End, kAttack); }));
     EXPECT_NEAR(plugin->controller()->getParamNormalized(kAttack), before + 0.009, 1e-6);
     // The editor's window never took the keyboard for this.
     EXPECT_EQ(focusWindow(), host->window());
@@ -382,8 +337,8 @@ TEST_F(EditorX11, AWheelBurstReachesTheHostAsOneGesture) {
         button(4, false);
         runLoop.runFor(20ms);
     }
-    ASSERT_TRUE(runLoop.runUntil([&] { return sawEdit(Kind::End, kThreshold); }, 15000ms));
-    EXPECT_EQ(editsOf(kThreshold), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::Perform, Kind::Perform,
+    ASSERT_TRUE(runLoop.runUntil([&] { return sawEdit(*plugin, Kind::End, kThreshold); }, 15000ms));
+    EXPECT_EQ(editsOf(*plugin, kThreshold), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::Perform, Kind::Perform,
                                                       Kind::End}));
 }
 

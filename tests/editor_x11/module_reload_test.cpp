@@ -2,6 +2,7 @@
 // nothing here may link pango or GLib, or they would stay loaded between
 // the two sessions and hide what a host that reloads the module meets.
 #include "xvfb_server.h"
+#include "../support/waitfor.h"
 
 #include "vst3host/module.h"
 #include "vst3host/plug_frame.h"
@@ -33,17 +34,6 @@ namespace qz::testing {
 namespace {
 
 constexpr FIDString kX11 = "X11EmbedWindowID";
-
-template <class Condition>
-bool waitFor(Condition done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 // One host session: load the module, open the editor in a window until it
 // has painted, close everything and unload the module. True when it went.

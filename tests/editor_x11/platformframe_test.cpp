@@ -4,6 +4,7 @@
 // that its timer runs only while there is work, and that it leaves nothing
 // behind.
 #include "xvfb_server.h"
+#include "../support/waitfor.h"
 
 #include "ui/lib/cdrawcontext.h"
 #include "ui/platform/iplatformframe.h"
@@ -23,6 +24,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "../support/x11windows.h"
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
@@ -93,17 +96,6 @@ public:
     int ticks = 0;
 };
 
-template <class Condition>
-bool waitFor(Condition done, std::chrono::milliseconds limit = 15000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 class X11PlatformFrame : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,15 +119,7 @@ protected:
     }
     std::unique_ptr<IPlatformFrame> open() { return open(&frame, host->parentHandle()); }
 
-    Window child() const {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        XQueryTree(display, host->window(), &root, &parent, &children, &count);
-        const Window first = count ? children[0] : 0;
-        if (children)
-            XFree(children);
-        return first;
-    }
+    Window child() const { return firstChildWindow(display, host->window()); }
     unsigned long pixel(int x, int y) const {
         XImage* image = XGetImage(display, host->window(), x, y, 1, 1, AllPlanes, ZPixmap);
         const unsigned long value = image ? XGetPixel(image, 0, 0) : 0;

@@ -5,6 +5,7 @@
 // plug-in: Output Gain pulled down to -20 dB lowers the output meter that
 // the plug-in reports, while the input meter stays.
 #include "../editor_x11/xvfb_server.h"
+#include "../support/waitfor.h"
 
 #include "lv2/lv2uris.h"
 
@@ -33,8 +34,13 @@
 #include <X11/extensions/XTest.h>
 
 using namespace std::chrono_literals;
+using qz::testing::waitFor;
 
 namespace {
+
+// jalv, JACK and the X server are other processes: a slower poll than the
+// default, and commands like jack_connect not started a hundred times a second.
+constexpr std::chrono::milliseconds kPoll = 20ms;
 
 bool inPath(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -108,17 +114,6 @@ std::string readFile(const std::string& path) {
 }
 
 int run(const std::string& command) { return std::system(command.c_str()); }
-
-template <class Condition>
-bool waitFor(Condition done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // The deepest window of that size below top: the UI's own, inside jalv's
 // embedding widgets of the same size.
@@ -213,7 +208,7 @@ TEST_F(JalvTest, TheUiAppearsIsPaintedAndADragReachesThePlugin) {
                                                              "--jack-name", "qzjalv", qz::lv2::kPluginUri},
                                    work + "/jalv.log");
     Window ui = 0;
-    ASSERT_TRUE(waitFor([&] { return (ui = findWindow(display, DefaultRootWindow(display), 660, 330)) != 0; }, 30s))
+    ASSERT_TRUE(waitFor([&] { return (ui = findWindow(display, DefaultRootWindow(display), 660, 330)) != 0; }, 30s, kPoll))
         << "no UI window appeared\n"
         << readFile(work + "/jalv.log");
     ASSERT_TRUE(readFile(work + "/jalv.log").find(std::string("UI:           ") + qz::lv2::kUiUri) !=
@@ -240,15 +235,15 @@ TEST_F(JalvTest, TheUiAppearsIsPaintedAndADragReachesThePlugin) {
                 ui = again;
             return false;
         },
-        10s))
+        10s, kPoll))
         << "the UI is not painted";
 
     // A sine into the plug-in.
     sine = std::make_unique<Child>(std::vector<std::string> {"jack_simple_client"}, work + "/sine.log");
     ASSERT_TRUE(waitFor([&] { return run("jack_connect jack_simple_client:output1 qzjalv:in_left 2>/dev/null") == 0; },
-                        10s));
+                        10s, kPoll));
     ASSERT_EQ(run("jack_connect jack_simple_client:output2 qzjalv:in_right"), 0);
-    ASSERT_TRUE(waitFor([&] { return latest("vu_in") > 0.5 && latest("vu_out") > 0.5; }, 10s))
+    ASSERT_TRUE(waitFor([&] { return latest("vu_in") > 0.5 && latest("vu_out") > 0.5; }, 10s, kPoll))
         << "the plug-in's meters do not show the sine\n"
         << readFile(work + "/jalv.log");
     std::this_thread::sleep_for(1s); // the meters settle
@@ -273,7 +268,7 @@ TEST_F(JalvTest, TheUiAppearsIsPaintedAndADragReachesThePlugin) {
     XSync(display, False);
 
     // -20 dB is a third of the meter's 60 dB scale.
-    EXPECT_TRUE(waitFor([&] { return latest("vu_out") < vuOut - 0.25; }, 10s))
+    EXPECT_TRUE(waitFor([&] { return latest("vu_out") < vuOut - 0.25; }, 10s, kPoll))
         << "the output meter stayed at " << latest("vu_out") << " (was " << vuOut << ")\n";
     EXPECT_NEAR(latest("vu_in"), vuIn, 0.05) << "the input changed";
     EXPECT_TRUE(jalv->running()) << "jalv ended\n" << readFile(work + "/jalv.log");

@@ -34,6 +34,8 @@
 // Xlib last: its macros (Status, None, Bool) would rename names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "../support/x11windows.h"
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -43,6 +45,7 @@ namespace {
 
 using qz::lv2::parameterPort;
 using qz::testing::PixelRect;
+using qz::testing::capturePixels;
 using qz::testing::viewRectIn;
 
 int openDescriptors() {
@@ -182,26 +185,8 @@ protected:
         suil_instance_port_event(instance, port, sizeof(float), 0, &value);
     }
 
-    std::vector<unsigned long> capture(const PixelRect& r) const {
-        std::vector<unsigned long> pixels;
-        XImage* image = XGetImage(display, parent, r.x, r.y, static_cast<unsigned>(r.width),
-                                  static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
-        if (!image)
-            return pixels;
-        for (int y = 0; y < r.height; ++y)
-            for (int x = 0; x < r.width; ++x)
-                pixels.push_back(XGetPixel(image, x, y));
-        XDestroyImage(image);
-        return pixels;
-    }
-    unsigned childWindows() const {
-        unsigned count = 0;
-        Window root = 0, up = 0, *children = nullptr;
-        XQueryTree(display, parent, &root, &up, &children, &count);
-        if (children)
-            XFree(children);
-        return count;
-    }
+    std::vector<unsigned long> capture(const PixelRect& r) const { return capturePixels(display, parent, r); }
+    size_t childWindows() const { return qz::testing::childWindows(display, parent).size(); }
     static size_t colours(const std::vector<unsigned long>& pixels) {
         return std::set<unsigned long>(pixels.begin(), pixels.end()).size();
     }

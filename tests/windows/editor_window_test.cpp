@@ -10,6 +10,7 @@
 
 #include "vst3host/module.h"
 #include "../support/descriptionlayout.h"
+#include "../support/hostedits.h"
 #include "vst3host/plug_frame.h"
 #include "vst3host/plugin_instance.h"
 #include "vst3host/win32_host_window.h"
@@ -149,22 +150,7 @@ protected:
         return view->attached(handleOf(*host), kHwnd);
     }
 
-    bool sawEdit(ComponentHandler::EditKind kind, Vst::ParamID id) {
-        const auto edits = plugin->componentHandler().edits();
-        return std::any_of(edits.begin(), edits.end(), [&](const auto& e) { return e.kind == kind && e.id == id; });
-    }
 
-    std::vector<ComponentHandler::EditKind> editsOf(Vst::ParamID id) {
-        std::vector<ComponentHandler::EditKind> kinds;
-        for (const auto& e : plugin->componentHandler().edits())
-            if (e.id == id)
-                kinds.push_back(e.kind);
-        return kinds;
-    }
-    double plain(Vst::ParamID id) {
-        auto* controller = plugin->controller();
-        return controller->normalizedParamToPlain(id, controller->getParamNormalized(id));
-    }
     // Two clicks as the system reports them to a CS_DBLCLKS window.
     void doubleClick(HWND child, int x, int y) {
         PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, at(x, y));
@@ -229,7 +215,7 @@ TEST_F(EditorWindow, PaintsRightAwayAndADragOnASliderEditsItsParameter) {
     const Vst::ParamValue valueBefore = plugin->controller()->getParamNormalized(kThreshold);
     plugin->componentHandler().clear();
     drag(child, slider.centreX(), slider.centreY(), 48, 8);
-    EXPECT_TRUE(pumpUntil([&] { return sawEdit(ComponentHandler::EditKind::End, kThreshold); }));
+    EXPECT_TRUE(pumpUntil([&] { return sawEdit(*plugin, ComponentHandler::EditKind::End, kThreshold); }));
 
     const auto edits = plugin->componentHandler().edits();
     ASSERT_FALSE(edits.empty());
@@ -264,7 +250,7 @@ TEST_F(EditorWindow, WheelOverASliderEditsIt) {
     POINT where {slider.centreX(), slider.centreY()};
     ClientToScreen(child, &where);
     PostMessageW(child, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), at(where.x, where.y));
-    EXPECT_TRUE(pumpUntil([&] { return sawEdit(ComponentHandler::EditKind::Perform, kThreshold); }));
+    EXPECT_TRUE(pumpUntil([&] { return sawEdit(*plugin, ComponentHandler::EditKind::Perform, kThreshold); }));
     EXPECT_GT(plugin->controller()->getParamNormalized(kThreshold), valueBefore);
 }
 
@@ -283,9 +269,9 @@ TEST_F(EditorWindow, TypingAValueIntoThresholdsDisplaySetsItAsOneEdit) {
     ASSERT_TRUE(pumpUntil([&] { return GetFocus() == child; }));
     typeText(child, L"-12");
     PostMessageW(child, WM_KEYDOWN, VK_RETURN, 1);
-    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kThreshold); }));
-    EXPECT_EQ(editsOf(kThreshold), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::End}));
-    EXPECT_NEAR(plain(kThreshold), -12.0, 1e-4);
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(*plugin, Kind::End, kThreshold); }));
+    EXPECT_EQ(editsOf(*plugin, kThreshold), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::End}));
+    EXPECT_NEAR(plainValue(*plugin, kThreshold), -12.0, 1e-4);
     EXPECT_NE(GetFocus(), child) << "and gives it back";
 }
 
@@ -294,7 +280,7 @@ TEST_F(EditorWindow, EscapeClosesTheFieldAndLeavesTheValue) {
     ASSERT_EQ(attach(), kResultTrue);
     const HWND child = childOf(*host);
     pumpFor(50ms);
-    const double before = plain(kThreshold);
+    const double before = plainValue(*plugin, kThreshold);
     plugin->componentHandler().clear();
     doubleClick(child, value.centreX(), value.centreY());
     ASSERT_TRUE(pumpUntil([&] { return GetFocus() == child; }));
@@ -302,8 +288,8 @@ TEST_F(EditorWindow, EscapeClosesTheFieldAndLeavesTheValue) {
     PostMessageW(child, WM_KEYDOWN, VK_ESCAPE, 1);
     EXPECT_TRUE(pumpUntil([&] { return GetFocus() != child; }));
     pumpFor(50ms);
-    EXPECT_TRUE(editsOf(kThreshold).empty());
-    EXPECT_EQ(plain(kThreshold), before);
+    EXPECT_TRUE(editsOf(*plugin, kThreshold).empty());
+    EXPECT_EQ(plainValue(*plugin, kThreshold), before);
 }
 
 TEST_F(EditorWindow, ArrowKeysTheHostHandsOverStepAFocusedKnob) {
@@ -314,13 +300,13 @@ TEST_F(EditorWindow, ArrowKeysTheHostHandsOverStepAFocusedKnob) {
     pumpFor(50ms);
     PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, at(knob.centreX(), knob.centreY()));
     PostMessageW(child, WM_LBUTTONUP, 0, at(knob.centreX(), knob.centreY()));
-    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kAttack); }));
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(*plugin, Kind::End, kAttack); }));
     plugin->componentHandler().clear();
     const double before = plugin->controller()->getParamNormalized(kAttack);
     constexpr int16 kKeyUp = 12, kKeyDown = 14, kShift = 1;
     EXPECT_EQ(view->onKeyDown(0, kKeyUp, 0), kResultTrue);
     EXPECT_EQ(view->onKeyUp(0, kKeyUp, 0), kResultTrue);
-    EXPECT_EQ(editsOf(kAttack), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::End}));
+    EXPECT_EQ(editsOf(*plugin, kAttack), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::End}));
     EXPECT_NEAR(plugin->controller()->getParamNormalized(kAttack), before + 0.01, 1e-6);
     EXPECT_EQ(view->onKeyDown(0, kKeyDown, kShift), kResultTrue);
     EXPECT_NEAR(plugin->controller()->getParamNormalized(kAttack), before + 0.009, 1e-6);
@@ -340,8 +326,8 @@ TEST_F(EditorWindow, AWheelBurstReachesTheHostAsOneGesture) {
         PostMessageW(child, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), at(where.x, where.y));
         pumpFor(20ms);
     }
-    ASSERT_TRUE(pumpUntil([&] { return sawEdit(Kind::End, kThreshold); }));
-    EXPECT_EQ(editsOf(kThreshold), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::Perform, Kind::Perform,
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(*plugin, Kind::End, kThreshold); }));
+    EXPECT_EQ(editsOf(*plugin, kThreshold), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::Perform, Kind::Perform,
                                                       Kind::End}));
 }
 
@@ -365,7 +351,7 @@ TEST_F(EditorWindow, ContentScaleResizesTheWindowAndTheMouseFollows) {
     const Vst::ParamValue valueBefore = plugin->controller()->getParamNormalized(kThreshold);
     plugin->componentHandler().clear();
     drag(child, 2 * slider.centreX(), 2 * slider.centreY(), 96, 16);
-    EXPECT_TRUE(pumpUntil([&] { return sawEdit(ComponentHandler::EditKind::End, kThreshold); }));
+    EXPECT_TRUE(pumpUntil([&] { return sawEdit(*plugin, ComponentHandler::EditKind::End, kThreshold); }));
     EXPECT_GT(plugin->controller()->getParamNormalized(kThreshold), valueBefore);
 }
 
