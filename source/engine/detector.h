@@ -28,8 +28,23 @@ struct DetectorCoefficients {
     OnePole release;
 };
 
+// The loudest level the detector hears, +200 dBFS: a finite sample beyond it
+// counts as this level. Far above any real signal (the curve is exact well
+// past +160 dBFS), it bounds the envelope, so one absurd sample can neither
+// overflow the expanding ratios' gain nor push the gain into the denormal
+// range for the seconds the release would take from there. Non-finite
+// samples stay non-finite: the block's end restarts the detector.
+inline constexpr double kDetectorCeiling = 1e10;
+
+// The detector's input limited to the ceiling: x itself within it, the
+// ceiling beyond it, not a number for infinities and not-a-number.
+inline double limitedDetectorInput(double x) {
+    return std::fabs(x) <= kDetectorCeiling ? x : (x - x) + kDetectorCeiling;
+}
+
 // One sample. srcL and srcR already carry the 1e-18 offset; the larger signed
-// value feeds the detector (its sign drops out in the square). The 1e-18 added
+// value, limited to the ceiling, feeds the detector (its sign drops out in
+// the square). The 1e-18 added
 // to the mean square keeps it off zero and out of the denormal range.
 // Returns the envelope.
 //
@@ -37,7 +52,7 @@ struct DetectorCoefficients {
 // anything in between keeps the pair chosen before. (Branch-free selections
 // were measured slower: with branches the CPU runs ahead of the square root.)
 inline double detectorStep(Detector& d, const DetectorCoefficients& c, double srcL, double srcR) {
-    const double x = srcL < srcR ? srcR : srcL;
+    const double x = limitedDetectorInput(srcL < srcR ? srcR : srcL);
     d.meanSquare = c.rms.gain * (x * x) + c.rms.pole * d.meanSquare + 1e-18;
     d.previousDetectorLevel = d.detectorLevel;
     d.detectorLevel = std::sqrt(d.meanSquare);

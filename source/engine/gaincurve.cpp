@@ -1,5 +1,6 @@
 #include "gaincurve.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qz {
@@ -88,7 +89,7 @@ double referenceGain(double envelope, double smoothedThreshold, double reciproca
         if (e <= curve.kneeLowLinear)
             return 1.0;
         const double* k = e <= curve.kneeHighLinear ? curve.kneeMiddle : curve.kneeUpper;
-        const double x = 20.0 * std::log10(e);
+        const double x = std::min(20.0 * std::log10(e), kSoftKneeTopDb);
         return std::pow(u, (x * k[2] + k[1]) * x + k[0]);
     }
     return e > smoothedThreshold ? std::pow(u, curve.hardExponent) : 1.0;

@@ -2,11 +2,18 @@
 // The static curve of the gain computer. The gain is always (e / theta)^E:
 // E = slope - 1 above the threshold for the hard knee; for the soft knee E is
 // the local slope of a clamped cubic spline minus one, a quadratic in the
-// envelope's level in dB, from 20 dB below the threshold up.
+// envelope's level in dB, from 20 dB below the threshold up. Above the
+// spline's last knot the exponent keeps its value there: the spline ends on
+// the compressed line with the ratio's slope, so hotter levels follow the
+// hard knee's law (the quadratic carried on would turn upward and amplify).
 
 #include <cstdint>
 
 namespace qz {
+
+// The level of the soft knee's last spline knot, in dB: the polynomial's
+// argument is limited to it.
+inline constexpr double kSoftKneeTopDb = 30.0;
 
 struct GainCurve {
     double hardExponent = 0.0;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <vector>
 
@@ -197,7 +198,12 @@ public:
             const double srcR = lookAheadOn ? r : dr;
             writeIndex = w + 1 == delayLength ? 0 : w + 1;
             // 3. detector and envelope
-            const double d = std::max(srcL, srcR);
+            // Finite levels beyond +200 dBFS reach the detector as +200 dBFS.
+            double d = std::max(srcL, srcR);
+            if (std::isfinite(d) && std::fabs(d) > 1e10)
+                d = 1e10;
+            else if (!std::isfinite(d))
+                d = std::numeric_limits<double>::quiet_NaN();
             meanSquare = rmsCoef.gain * (d * d) + rmsCoef.pole * meanSquare + 1e-18;
             previousDetectorLevel = detectorLevel;
             detectorLevel = std::sqrt(meanSquare);
@@ -220,7 +226,8 @@ public:
                     g = std::pow(u, E);
                     aboveNow = e >= thresholdLinear;
                 } else {
-                    const double x = 20.0 * std::log10(e);
+                    // Past the last knot (+30 dB) the exponent keeps its value there.
+                    const double x = std::min(20.0 * std::log10(e), 30.0);
                     const double E = (x * kneeUpper[2] + kneeUpper[1]) * x + kneeUpper[0];
                     g = std::pow(u, E);
                     aboveNow = true;

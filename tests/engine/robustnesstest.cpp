@@ -1,5 +1,6 @@
 // Inputs outside the design: parameter values outside [0, 1] or NaN, and
 // non-finite or overflowing samples.
+#include "engine/detector.h"
 #include "enginetestsupport.h"
 
 #include <gtest/gtest.h>
@@ -58,11 +59,20 @@ TEST_P(NonFiniteInput, EngineRecoversOnceTheSampleHasLeftTheDelay) {
         ASSERT_TRUE(std::isfinite(m.vuIn));
         ASSERT_TRUE(std::isfinite(m.vuOut));
     }
-    // And back to normal compression: close to an engine that never saw it.
-    const Recorded want = run<double>(reference, clean, {256});
-    EXPECT_NEAR(got.out.l.back(), want.out.l.back(), 1e-3);
-    if (!std::isfinite(GetParam().value)) { // a finite 1e200 is a real (if absurd) level
+    if (!std::isfinite(GetParam().value)) {
+        // Back to normal compression: close to an engine that never saw it.
+        const Recorded want = run<double>(reference, clean, {256});
+        EXPECT_NEAR(got.out.l.back(), want.out.l.back(), 1e-3);
         EXPECT_FALSE(got.meters.back().overIn);
+    } else {
+        // A finite 1e200 is a real (if absurd) level, heard as the detector's
+        // ceiling: from the block after it the output is what the ceiling
+        // itself gives.
+        Stereo atCeiling = clean;
+        atCeiling.l[1000] = kDetectorCeiling;
+        const Recorded want = run<double>(reference, atCeiling, {256});
+        for (size_t i = finiteFrom; i < got.out.size(); ++i)
+            ASSERT_EQ(got.out.l[i], want.out.l[i]) << i;
     }
 }
 
