@@ -332,16 +332,14 @@ private:
         const bool mustBeFinite = finite.outputMustBeFinite(clean);
         qz::fuzz::check(processor->process(data) == kResultOk, "process did not answer kResultOk");
 
-        // Whether the engine ran: a usable stereo pair, samples, not all
-        // channels flagged silent, not bypassed (getState shows the settings
-        // the block used).
-        const auto state = readState();
-        int32_t bypass = 0;
-        std::memcpy(&bypass, state.data() + 56, 4);
+        // Whether the engine ran on the block's input: a usable stereo pair,
+        // samples, not all channels flagged silent (bypassed blocks run it
+        // too, their output is its delayed input).
+        readState();
         const uint64 allChannels = inChannels >= 64 ? ~uint64{0} : (uint64{1} << inChannels) - 1;
         const bool usable = numInputs > 0 && numOutputs > 0 && inChannels >= 2 && outChannels >= 2;
         const bool silent = (silence & allChannels) == allChannels;
-        finite.noteBlock(n, clean, usable && n > 0 && !silent && bypass == 0);
+        finite.noteBlock(n, clean, usable && n > 0 && !silent);
 
         if (mustBeFinite && usable)
             for (int32 c = 0; c < 2; ++c)

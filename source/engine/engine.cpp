@@ -128,6 +128,28 @@ void Engine::processBlock64(const double* const* in, double* const* out, int32_t
 
 int32_t Engine::delaySamples() const { return s->delay.delay; }
 
+bool Engine::isAtRest() const {
+    // At -120 dBFS the envelope is 60 dB below where the lowest threshold's
+    // knee begins: the gain is 1, and what is left of the release could only
+    // shift the first attack on new audio by a millionth of full scale.
+    constexpr double kRestLevel = 1e-6;
+    const Detector& d = s->detector;
+    return s->smoothedThreshold == s->settings.thresholdLinear &&
+           s->smoothedOutputGain == s->settings.outputGainLinear && d.envelope <= kRestLevel &&
+           d.detectorLevel <= kRestLevel;
+}
+
+void Engine::delayedInput(double* left, double* right) const {
+    const DelayLine& d = s->delay;
+    const int32_t first = d.writeIndex - d.delay;
+    // Slots not written since activation hold 0, not the offset.
+    const auto input = [](double stored) { return stored == 0.0 ? 0.0 : stored - 1e-18; };
+    for (int32_t i = 0; i < d.delay; ++i) {
+        left[i] = input(d.left[first + i]);
+        right[i] = input(d.right[first + i]);
+    }
+}
+
 const MeterValues& Engine::meters() const { return s->meters; }
 
 void Engine::clearMeters() { s->meters = MeterValues{}; }

@@ -77,6 +77,19 @@ public:
     // activate()).
     int32_t delaySamples() const;
 
+    // Whether further silent input would change nothing that matters: the
+    // detector has fallen below -120 dBFS (the gain is 1 there) and the
+    // threshold and output gain have reached their targets. A silent stretch
+    // fed to the engine can end there. Requires isReady().
+    bool isAtRest() const;
+
+    // The input samples still in the delay line, oldest first, delaySamples()
+    // per channel: what leaves it over the next delaySamples() samples. They
+    // are stored with the detector's 1e-18 offset, taken off again here, so
+    // a sample may differ from what came in by a unit in its last place.
+    // Requires isReady().
+    void delayedInput(double* left, double* right) const;
+
     // Meter values of the last processed block.
     const MeterValues& meters() const;
     // Sets the meter values to 0 / false (silent and bypassed blocks).

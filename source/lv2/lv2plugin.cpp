@@ -123,7 +123,7 @@ void Lv2Plugin::processAudio(uint32_t numSamples) {
     if (!usable || core.passesThrough())
         engine.clearMeters();
     else
-        engine.processBlock32(in, out, n);
+        core.process(in, out, n, false);
 }
 
 void Lv2Plugin::writeOutputs() {

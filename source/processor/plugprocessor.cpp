@@ -143,25 +143,29 @@ void PlugProcessor::processAudio(ProcessData& data) {
         engine.clearMeters();
         return;
     }
-    if (routing.inputSilent()) {
-        out.silenceFlags = in.silenceFlags;
-        routing.clearOutputs(data.numSamples);
-        engine.clearMeters();
-        return;
-    }
-    out.silenceFlags = 0;
-    // Bypassed, or without an active, ready engine (host called process
-    // while inactive, or the delay line could not be allocated), the audio
-    // passes through.
+    // Without an active, ready engine (host called process while inactive,
+    // or memory could not be had) the audio passes through.
     if (core.passesThrough()) {
+        out.silenceFlags = routing.inputSilent() ? in.silenceFlags : 0;
         routing.copyInputToOutput(data.numSamples);
         engine.clearMeters();
         return;
     }
+    // Silence in, and nothing left in the delay line: silence out, at the
+    // cost of a clear. While the delay line still holds audio, that comes
+    // out first (with Bypass on too), and the output is not flagged.
+    const bool silent = routing.inputSilent();
+    if (silent && core.isDrained()) {
+        out.silenceFlags = in.silenceFlags;
+        routing.clearOutputs(data.numSamples);
+        core.skipSilentBlock();
+        return;
+    }
+    out.silenceFlags = 0;
     if (is64)
-        engine.processBlock64(in.channelBuffers64, out.channelBuffers64, data.numSamples);
+        core.process(in.channelBuffers64, out.channelBuffers64, data.numSamples, silent);
     else
-        engine.processBlock32(in.channelBuffers32, out.channelBuffers32, data.numSamples);
+        core.process(in.channelBuffers32, out.channelBuffers32, data.numSamples, silent);
 }
 
 } // namespace qz

@@ -3,6 +3,16 @@
 #include <algorithm>
 
 namespace qz {
+namespace {
+
+void runEngine(Engine& engine, const float* const* in, float* const* out, int32_t n) {
+    engine.processBlock32(in, out, n);
+}
+void runEngine(Engine& engine, const double* const* in, double* const* out, int32_t n) {
+    engine.processBlock64(in, out, n);
+}
+
+} // namespace
 
 ProcessorCore::ProcessorCore() : shared_(values_) {}
 
@@ -10,14 +20,76 @@ void ProcessorCore::activate(int32_t maxBlockSize) {
     adoptPostedState();
     // Scratch space follows the announced block size; larger blocks are
     // processed in pieces, so an absurd announcement is limited.
-    engine_.activate(std::clamp<int32_t>(maxBlockSize, 1, 1 << 16), values_); // on failure: pass-through
+    // On failure (no memory for the delay line or the bypass history) the
+    // engine stays unready: blocks pass through.
+    if (engine_.activate(std::clamp<int32_t>(maxBlockSize, 1, 1 << 16), values_) &&
+        !bypass_.prepare(engine_, values_.bypass))
+        engine_.deactivate();
+    silentSamples_ = engine_.delaySamples(); // the delay line starts silent
     active_ = true;
 }
 
 void ProcessorCore::deactivate() {
     active_ = false;
     engine_.deactivate();
+    bypass_.release();
 }
+
+void ProcessorCore::skipSilentBlock() {
+    bypass_.setTarget(values_.bypass, engine_);
+    bypass_.settle(engine_);
+    engine_.clearMeters();
+}
+
+template <typename Sample>
+void ProcessorCore::processPiece(const Sample* const* in, Sample* const* out, int32_t n) {
+    if (bypass_.idle()) {
+        runEngine(engine_, in, out, n);
+        return;
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int32_t i = 0; i < n; ++i)
+            dry_[c][i] = static_cast<double>(in[c][i]);
+    runEngine(engine_, in, out, n);
+    const double* const dry[2] = {dry_[0], dry_[1]};
+    bypass_.mix(out, dry, n);
+}
+
+template <typename Sample>
+void ProcessorCore::process(const Sample* const* in, Sample* const* out, int32_t numSamples, bool inputSilent) {
+    bypass_.setTarget(values_.bypass, engine_);
+    const Sample* silence[2] = {reinterpret_cast<const Sample*>(zeros_), reinterpret_cast<const Sample*>(zeros_)};
+    // Samples of this block that still bring what the delay line held.
+    int32_t audible = numSamples;
+    if (inputSilent) {
+        const int64_t left = std::max<int64_t>(engine_.delaySamples() - silentSamples_, 0);
+        audible = static_cast<int32_t>(std::min<int64_t>(numSamples, left));
+        in = silence;
+        silentSamples_ += numSamples;
+    } else {
+        silentSamples_ = 0;
+    }
+    for (int32_t offset = 0; offset < numSamples;) {
+        const int32_t n = std::min(numSamples - offset, kPiece);
+        const Sample* const pieceIn[2] = {in[0] + (inputSilent ? 0 : offset), in[1] + (inputSilent ? 0 : offset)};
+        Sample* const pieceOut[2] = {out[0] + offset, out[1] + offset};
+        processPiece(pieceIn, pieceOut, n);
+        offset += n;
+    }
+    if (audible < numSamples) {
+        // The delay line gave up its audio: what the engine makes of
+        // silence's offsets is not output.
+        for (int c = 0; c < 2; ++c)
+            std::fill(out[c] + audible, out[c] + numSamples, Sample(0));
+        if (engine_.isAtRest())
+            bypass_.settle(engine_);
+    }
+    if (values_.bypass)
+        engine_.clearMeters();
+}
+
+template void ProcessorCore::process<float>(const float* const*, float* const*, int32_t, bool);
+template void ProcessorCore::process<double>(const double* const*, double* const*, int32_t, bool);
 
 void ProcessorCore::loadState(const ParameterValues& loaded) {
     shared_.post(loaded);

@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "parameters/parametervalues.h"
 #include "sharedparameters.h"
+#include "timedbypass.h"
 
 #include <atomic>
 #include <cstdint>
@@ -61,14 +62,43 @@ public:
     void publish() { shared_.publish(values_); }
 
     // Audio thread: a block passes through unprocessed (no delay, meters 0)
-    // when bypassed or when the engine is not ready (processing while
-    // inactive, or memory could not be had at activation).
-    bool passesThrough() const { return values_.bypass || !engine_.isReady(); }
+    // when the engine is not ready (processing while inactive, or memory
+    // could not be had at activation).
+    bool passesThrough() const { return !engine_.isReady(); }
+
+    // Audio thread, with a ready engine: one block of channels 0 and 1 (out
+    // may be in) through the engine and Bypass. inputSilent: the host says
+    // the input is silence; the engine is then fed silence (whatever the
+    // buffers hold), so what the delay line still holds comes out and the
+    // detector releases as it would on zeros, and the output is exactly 0
+    // from the point where the delay line holds silence only. Meters are
+    // cleared while Bypass is on.
+    template <typename Sample>
+    void process(const Sample* const* in, Sample* const* out, int32_t numSamples, bool inputSilent);
+    // Audio thread: whether a silent block would change nothing: the delay
+    // line holds silence only and the engine is at rest. Such a block need
+    // not be processed (clear the outputs, flag them silent, clear the
+    // meters, skipSilentBlock).
+    bool isDrained() const { return silentSamples_ >= engine_.delaySamples() && engine_.isAtRest(); }
+    // Audio thread: the state of a silent block that was not processed.
+    void skipSilentBlock();
 
 private:
+    // The largest piece processed at once (what the scratch space holds).
+    static constexpr int32_t kPiece = 512;
+
+    template <typename Sample>
+    void processPiece(const Sample* const* in, Sample* const* out, int32_t n);
+
     ParameterValues values_;  // the audio thread's settings
     SharedParameters shared_; // hand-over to and from the host's other threads
     Engine engine_;
+    TimedBypass bypass_;
+    // Silent samples fed to the engine since it last had audio; from the
+    // delay on, the delay line holds silence.
+    int64_t silentSamples_ = 0;
+    double dry_[2][kPiece] = {};      // a piece's input, kept from in-place output
+    const double zeros_[kPiece] = {}; // silence to feed, as doubles or floats
     std::atomic<bool> active_{false};
 };
 

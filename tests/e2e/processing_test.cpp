@@ -53,55 +53,136 @@ TEST_P(BothSampleSizes, QuietSineAtDefaultsComesOutUnchangedButDelayed) {
     }
 }
 
-TEST_P(BothSampleSizes, BypassPassesTheInputSampleForSample) {
+TEST_P(BothSampleSizes, BypassedOutputIsTheInputDelayedByTheLatency) {
     Rig rig(config(GetParam()));
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> dist(-1.5, 1.5);
+    std::vector<double> input;
     rig.runner->inputChanges().add(e2e::kBypass, 0.75);
-    for (int block = 0; block < 3; ++block) {
-        rig.fillInput(512, [&](int, int) { return dist(rng); });
+    for (int block = 0; block < 4; ++block) {
+        rig.fillInput(512, [&](int c, int) { return c == 0 ? dist(rng) : 0.25; });
+        for (int i = 0; i < 512; ++i)
+            input.push_back(rig.input(0, i));
         ASSERT_EQ(rig.runner->process(512), kResultOk);
         rig.runner->inputChanges().clear();
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 512; ++i)
-                ASSERT_EQ(rig.output(c, i), rig.input(c, i)) << "block " << block << " sample " << i;
+        EXPECT_EQ(rig.processor()->getLatencySamples(), 239u) << "the latency stays what it was";
+        // Past the 10 ms fade from the processed signal: the input, 239
+        // samples later, bit for bit.
+        for (int i = 0; i < 512; ++i) {
+            const int n = block * 512 + i;
+            if (n < 480)
+                continue;
+            ASSERT_EQ(rig.output(0, i), input[static_cast<size_t>(n - 239)]) << "sample " << n;
+            ASSERT_EQ(rig.output(1, i), rig.input(1, 0)) << "sample " << n;
+        }
     }
 }
 
 TEST(Processing, BypassThresholdIsAboveHalf) {
+    // Bypassed blocks send no meter values (they stay at 0).
     for (double value : {0.5, 0.75}) {
         Rig rig(config());
         rig.runner->inputChanges().add(e2e::kBypass, value);
-        rig.fillInput(512, [](int, int i) { return i == 0 ? 1.0 : 0.0; });
+        rig.fillInput(512, [](int, int) { return 0.5; });
         rig.runner->process(512);
-        EXPECT_EQ(rig.output(0, 0) == 1.0, value > 0.5) << value;
+        EXPECT_EQ(rig.runner->outputChanges().find(e2e::kVuIn) == nullptr, value > 0.5) << value;
         EXPECT_EQ(e2e::stateInt(e2e::stateBytes(rig.component()), 56), value > 0.5 ? 1 : 0);
     }
 }
 
-TEST(Processing, LeavingBypassBringsBackWhatTheDelayLineHeld) {
-    Rig rig(config());
-    // One processed block of a ramp leaves its last 239 samples in the delay
-    // line; bypassed blocks neither write nor read it.
-    rig.fillInput(512, [](int, int i) { return 1e-3 * (i + 1); });
-    rig.runner->process(512);
+// A tone, then Bypass on while the input falls silent, then Bypass off a
+// second later: the delay line held the tone's end when Bypass went on;
+// it comes out then (through the fade), never a second later.
+TEST_P(BothSampleSizes, LeavingBypassAfterSilenceBringsBackNothingStale) {
+    Rig rig(config(GetParam(), 48000.0, 480));
+    auto tone = [](int64_t n) { return 0.5 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(n) / 48000.0); };
+    int64_t n0 = 0;
+    for (int block = 0; block < 200; ++block, n0 += 480) {
+        rig.fillInput(480, [&](int, int i) { return tone(n0 + i); });
+        rig.runner->process(480);
+    }
     rig.runner->inputChanges().add(e2e::kBypass, 1.0);
-    rig.fillInput(512, [](int, int) { return 0.9; });
-    rig.runner->process(512);
-    rig.runner->inputChanges().clear();
+    double tail = 0.0;
+    for (int block = 0; block < 100; ++block) {
+        rig.fillInput(480, [](int, int) { return 0.0; });
+        rig.runner->process(480);
+        rig.runner->inputChanges().clear();
+        for (int i = 0; i < 480; ++i)
+            tail = std::max(tail, block == 0 ? std::fabs(rig.output(0, i)) : 0.0);
+    }
+    EXPECT_GT(tail, 0.05) << "the tone's end came out when Bypass went on";
     rig.runner->inputChanges().add(e2e::kBypass, 0.0);
-    rig.fillInput(512, [](int, int) { return 0.0; });
-    rig.runner->process(512);
-    // The first output sample after bypass is the ramp's sample 512 - 239.
-    EXPECT_NEAR(rig.output(0, 0), 1e-3 * (512 - 239 + 1), 1e-6);
+    for (int block = 0; block < 3; ++block) {
+        rig.fillInput(480, [](int, int) { return 0.0; });
+        rig.runner->process(480);
+        rig.runner->inputChanges().clear();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 480; ++i)
+                ASSERT_LT(std::fabs(rig.output(c, i)), 1e-9) << "block " << block << " sample " << i;
+        EXPECT_EQ(rig.processor()->getLatencySamples(), 239u);
+    }
+}
+
+// A tone, then blocks flagged silent: the tone's last 239 samples, still in
+// the delay line, come out whole in the first flagged block, whose output is
+// not flagged; then silence, flagged once the compressor has settled; a
+// second later, new audio starts from itself, with nothing stale before it.
+TEST_P(BothSampleSizes, FlaggedSilenceLetsTheTailOutAndReplaysNothing) {
+    const bool use64 = GetParam();
+    Rig flagged(config(use64, 48000.0, 480)), zeros(config(use64, 48000.0, 480));
+    auto tone = [](int64_t n) { return 0.5 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(n) / 48000.0); };
+    int64_t n0 = 0;
+    for (int block = 0; block < 200; ++block, n0 += 480)
+        for (Rig* rig : {&flagged, &zeros}) {
+            rig->fillInput(480, [&](int, int i) { return tone(n0 + i); });
+            rig->runner->process(480);
+        }
+    int firstFlaggedOutput = -1;
+    for (int block = 0; block < 600; ++block) {
+        flagged.runner->setInputSilenceFlags(0x3);
+        flagged.fillInput(480, [](int, int) { return 0.0; });
+        zeros.fillInput(480, [](int, int) { return 0.0; });
+        flagged.runner->process(480);
+        zeros.runner->process(480); // the same silence, unflagged
+        for (int i = 0; i < 480; ++i) {
+            if (block == 0 && i < 239) {
+                ASSERT_EQ(flagged.output(0, i), zeros.output(0, i)) << "the tail, sample " << i;
+                ASSERT_GT(std::fabs(flagged.output(0, i)) + std::fabs(flagged.output(0, i + 1)), 1e-4) << i;
+            } else {
+                ASSERT_EQ(flagged.output(0, i), 0.0) << "block " << block << " sample " << i;
+                ASSERT_EQ(flagged.output(1, i), 0.0) << "block " << block << " sample " << i;
+            }
+        }
+        const uint64 flags = flagged.runner->outputSilenceFlags();
+        if (block == 0)
+            EXPECT_EQ(flags, 0u) << "the tail is not silence";
+        if (flags == 0x3 && firstFlaggedOutput < 0)
+            firstFlaggedOutput = block;
+        if (firstFlaggedOutput >= 0)
+            EXPECT_EQ(flags, 0x3u) << "once settled, silence stays flagged, block " << block;
+    }
+    EXPECT_GT(firstFlaggedOutput, 0);
+    EXPECT_LT(firstFlaggedOutput, 600) << "the compressor settles on silence within seconds";
+    EXPECT_EQ(flagged.plugin->controller()->getParamNormalized(e2e::kVuIn), 0.0) << "the meters fell to 0";
+
+    flagged.runner->setInputSilenceFlags(0);
+    for (int block = 0; block < 2; ++block, n0 += 480) {
+        for (Rig* rig : {&flagged, &zeros}) {
+            rig->fillInput(480, [&](int, int i) { return tone(n0 + i); });
+            rig->runner->process(480);
+        }
+        for (int i = 0; i < 480; ++i) {
+            if (block == 0 && i < 239)
+                ASSERT_LT(std::fabs(flagged.output(0, i)), 1e-9) << "nothing stale before the new audio, " << i;
+            ASSERT_NEAR(flagged.output(0, i), zeros.output(0, i), 1e-6) << "as after unflagged zeros, " << i;
+        }
+    }
 }
 
 TEST(Processing, SilenceFlagsOnBothChannelsAnswerWithSilence) {
     Rig rig(config());
-    rig.fillInput(512, [](int, int) { return 0.8; });
-    rig.runner->process(512); // loud: meters go up
-    EXPECT_GT(rig.runner->outputChanges().find(e2e::kVuIn)->lastValue(), 0.5);
-
+    // Right after activation nothing is in the delay line: flagged silence
+    // costs a clear and comes back flagged.
     rig.runner->setInputSilenceFlags(0x3);
     for (int c = 0; c < 2; ++c)
         std::fill_n(rig.runner->output32(c), 512, 123.0f);
@@ -110,11 +191,6 @@ TEST(Processing, SilenceFlagsOnBothChannelsAnswerWithSilence) {
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 512; ++i)
             ASSERT_EQ(rig.output(c, i), 0.0);
-    auto& sent = rig.runner->outputChanges();
-    ASSERT_NE(sent.find(e2e::kVuIn), nullptr);
-    EXPECT_EQ(sent.find(e2e::kVuIn)->lastValue(-1), 0.0);
-    EXPECT_EQ(sent.find(e2e::kVuOut)->lastValue(-1), 0.0);
-    // The meters reach the controller through the host.
     EXPECT_EQ(rig.plugin->controller()->getParamNormalized(e2e::kVuIn), 0.0);
 }
 
@@ -127,12 +203,14 @@ TEST(Processing, SilenceFlagOnOneChannelIsProcessedNormally) {
     EXPECT_NEAR(rig.output(1, 239), 0.5, 1e-6);
 }
 
-TEST(Processing, InPlaceSilentAndBypassedBlocksWriteNothing) {
+TEST(Processing, InPlaceSilentBlocksWriteNothing) {
     struct Case {
         uint64 silence;
         double bypass;
     };
-    for (const Case& c : {Case{0x3, 0.0}, Case{0x0, 1.0}}) {
+    // Silent right after activation: nothing in the delay line to let out.
+    // (Bypassed blocks write the delayed input.)
+    for (const Case& c : {Case{0x3, 0.0}, Case{0x3, 1.0}}) {
         Rig rig(config());
         rig.runner->setInPlace(true);
         rig.runner->setInputSilenceFlags(c.silence);
@@ -155,8 +233,11 @@ TEST(Processing, InPlaceEqualsSeparateBuffers) {
         for (auto& s : samples)
             s = dist(rng);
         for (Rig* rig : {&separate, &inPlace}) {
+            if (block == 2 || block == 4) // Bypass on, then off again
+                rig->runner->inputChanges().add(e2e::kBypass, block == 2 ? 1.0 : 0.0);
             rig->fillInput(512, [&](int c, int i) { return samples[c * 512 + i]; });
             rig->runner->process(512);
+            rig->runner->inputChanges().clear();
         }
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 512; ++i)

@@ -53,9 +53,10 @@ TEST(State, LoadedWhileProcessingIsNewestAtOnceAndAppliesAtTheNextBlock) {
     std::memcpy(bytes.data() + 56, &bypassOn, 4);
     ASSERT_EQ(rig.component()->setState(e2e::streamOf(bytes)), kResultOk);
     EXPECT_EQ(e2e::stateBytes(rig.component()), bytes) << "getState writes the newest settings";
-    rig.fillInput(512, [](int, int i) { return i == 0 ? 0.5 : 0.0; });
+    rig.fillInput(512, [](int, int) { return 0.5; });
     rig.runner->process(512);
-    EXPECT_EQ(rig.output(0, 0), 0.5) << "the loaded bypass applies from the next block";
+    // Bypassed blocks leave the meters at 0: none is sent.
+    EXPECT_EQ(rig.runner->outputChanges().find(e2e::kVuIn), nullptr) << "the loaded bypass applies from the next block";
 }
 
 TEST(State, ParameterChangesAfterALoadWin) {

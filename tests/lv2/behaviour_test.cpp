@@ -97,26 +97,37 @@ LV2_State_Status restore(Plugin& p, Offered& offered) {
     return state->restore(lilv_instance_get_handle(p.instance.get()), retrieveFrom, &offered, 0, nullptr);
 }
 
-TEST(Lv2Plugin, EnablePortOffPassesTheInputThroughUndelayedWithMetersAtZero) {
+TEST(Lv2Plugin, EnablePortOffGivesTheInputDelayedByTheLatencyWithMetersAtZero) {
     Plugin p;
     ASSERT_TRUE(p.instance.ok());
     p.instance.activate();
-    p.fill(512, 0.9f, -0.7f);
-    p.instance.run(512); // compressing, meters up
+    std::vector<float> left, right; // every input sample so far
+    const auto runBlock = [&](float l, float r) {
+        p.fill(512, l, r);
+        left.insert(left.end(), p.instance.audio(lv2::kInputLeft), p.instance.audio(lv2::kInputLeft) + 512);
+        right.insert(right.end(), p.instance.audio(lv2::kInputRight), p.instance.audio(lv2::kInputRight) + 512);
+        p.instance.run(512);
+        EXPECT_EQ(p.instance.control(lv2::kLatencyPort), 239.0f) << "the latency stays what it was";
+    };
+    runBlock(0.9f, -0.7f); // compressing, meters up
     ASSERT_GT(p.control(kVuIn), 0.5f);
     p.control(kBypass) = 0.0f;
-    p.fill(512, 0.8f, 0.6f);
-    p.instance.run(512);
-    for (int i = 0; i < 512; ++i) {
-        ASSERT_EQ(p.instance.audio(lv2::kOutputLeft)[i], p.instance.audio(lv2::kInputLeft)[i]) << i;
-        ASSERT_EQ(p.instance.audio(lv2::kOutputRight)[i], p.instance.audio(lv2::kInputRight)[i]) << i;
+    const size_t off = left.size();
+    for (int block = 0; block < 3; ++block) {
+        runBlock(0.8f, 0.6f);
+        for (uint32_t id = kVuIn; id <= kAbove; ++id)
+            EXPECT_EQ(p.control(id), 0.0f) << id;
     }
-    for (uint32_t id = kVuIn; id <= kAbove; ++id)
-        EXPECT_EQ(p.control(id), 0.0f) << id;
-    // Back on: the delayed, processed signal returns at once.
+    // Past the 10 ms fade: the input 239 samples later, bit for bit.
+    for (size_t i = 480; i < 512 * 3; ++i) {
+        const size_t n = off + i;
+        ASSERT_EQ(p.instance.audio(lv2::kOutputLeft)[n % 512], left[n - 239]) << n;
+        ASSERT_EQ(p.instance.audio(lv2::kOutputRight)[n % 512], right[n - 239]) << n;
+    }
+    // Back on: the processed signal returns (after the fade), meters too.
     p.control(kBypass) = 1.0f;
-    p.instance.run(512);
-    EXPECT_NE(p.instance.audio(lv2::kOutputLeft)[0], p.instance.audio(lv2::kInputLeft)[0]);
+    runBlock(0.8f, 0.6f);
+    EXPECT_NE(p.instance.audio(lv2::kOutputLeft)[500], left[left.size() - 12 - 239]);
     EXPECT_GT(p.control(kVuIn), 0.5f);
 }
 
@@ -218,9 +229,12 @@ TEST(Lv2State, RestoredRecordTakesEffect) {
     p.control(kBypass) = 0.0f;
     p.control(kThreshold) = -40.0f;
     p.instance.activate();
-    p.fill(256, 0.5f, 0.5f);
-    p.instance.run(256);
-    EXPECT_EQ(std::memcmp(p.instance.audio(lv2::kOutputLeft), p.instance.audio(lv2::kInputLeft), 256 * sizeof(float)), 0);
+    p.fill(512, 0.5f, 0.5f);
+    p.instance.run(512);
+    // Bypassed from the start: the input delayed by the latency.
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(p.instance.audio(lv2::kOutputLeft)[i], i < 239 ? 0.0f : p.instance.audio(lv2::kInputLeft)[i - 239])
+            << i;
     EXPECT_EQ(save(p).bytes, recordOf(bypassed));
 }
 

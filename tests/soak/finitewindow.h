@@ -9,9 +9,11 @@ namespace soak {
 
 // Decides whether a block's output must be finite. A non-finite input sample
 // that reaches the engine sits in the delay line and, once it leaves it,
-// poisons the rest of its block, after which the engine recovers. Bypassed
-// and silent blocks do not run the engine, so such a sample may wait there
-// for any length of time: only samples that ran through the engine count.
+// poisons the rest of its block, after which the engine recovers. Silent
+// blocks do not feed the engine their input (it drains on silence, then
+// rests), so such a sample may wait there for any length of time: only
+// samples that ran through the engine count. Bypassed blocks run it too:
+// their output is the delayed input, which has left the delay line by then.
 // The output must be finite when the block's own input is finite and more
 // than `window` (latency + largest block) engine samples have run since the
 // end of the last block with a non-finite input sample.
@@ -25,7 +27,7 @@ public:
     bool outputMustBeFinite(bool blockInputFinite) const { return blockInputFinite && clock - lastBad > window; }
 
     // After each block: engineRan only when the block surely went through the
-    // engine (not bypassed, not silent, samples to process).
+    // engine (not silent, samples to process).
     void noteBlock(int32_t numSamples, bool inputFinite, bool engineRan) {
         if (!inputFinite)
             lastBad = clock + numSamples;
