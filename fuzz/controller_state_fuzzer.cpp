@@ -24,7 +24,7 @@ void checkText(IEditController& controller, ParamID id, ParamValue value) {
     if (controller.getParamStringByValue(id, value, text) != kResultTrue)
         return;
     qz::fuzz::check(!qz::fuzz::showsNonNumber(qz::fuzz::asciiLower(text, 128)),
-                    "value text of parameter " + std::to_string(id) + " reads nan or inf");
+                    [&] { return "value text of parameter " + std::to_string(id) + " reads nan or inf"; });
 }
 
 } // namespace
@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ParameterInfo info{};
         qz::fuzz::check(c.getParameterInfo(i, info) == kResultOk, "getParameterInfo failed");
         const ParamValue v = c.getParamNormalized(info.id);
-        qz::fuzz::check(v >= 0.0 && v <= 1.0, "parameter " + std::to_string(info.id) + " holds a value outside [0, 1]");
+        qz::fuzz::check(v >= 0.0 && v <= 1.0,
+                        [&] { return "parameter " + std::to_string(info.id) + " holds a value outside [0, 1]"; });
         if (!complete)
             qz::fuzz::check(v == before[static_cast<size_t>(i)], "a refused state changed a parameter");
         checkText(c, info.id, v);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 namespace qz::fuzz {
 
@@ -22,9 +23,19 @@ namespace qz::fuzz {
     std::abort();
 }
 
-inline void check(bool condition, const std::string& what) {
+// The message is a literal, or a callable that makes it: checks run per
+// sample and per meter value, and building a message every time they pass
+// cost the fuzzers a third of their speed.
+inline void check(bool condition, const char* what) {
     if (!condition)
         fail(what);
+}
+
+template <typename Describe>
+    requires std::is_invocable_r_v<std::string, Describe>
+inline void check(bool condition, Describe&& describe) {
+    if (!condition)
+        fail(describe());
 }
 
 // A stream positioned at the start of a copy of the bytes.

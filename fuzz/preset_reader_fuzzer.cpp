@@ -33,7 +33,7 @@ void checkReading(const qz::VstPresetReading& read, size_t size) {
 
     const auto rewritten = qz::writeVstPreset(p);
     const auto again = qz::readVstPreset(rewritten, p.classId);
-    check(again.preset.has_value(), "a written preset does not read back: " + again.message);
+    check(again.preset.has_value(), [&] { return "a written preset does not read back: " + again.message; });
     check(again.preset->classId == p.classId && again.preset->componentState == p.componentState &&
               again.preset->controllerState == p.controllerState && again.preset->metaInfo == p.metaInfo,
           "a written preset reads back differently");

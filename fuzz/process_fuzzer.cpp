@@ -90,7 +90,7 @@ public:
     int32 PLUGIN_API getParameterCount() override { return 0; }
     IParamValueQueue* PLUGIN_API getParameterData(int32) override { return nullptr; }
     IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override {
-        qz::fuzz::check(id >= 7 && id <= 11, "output change for id " + std::to_string(id) + ", no meter");
+        qz::fuzz::check(id >= 7 && id <= 11, [&] { return "output change for id " + std::to_string(id) + ", no meter"; });
         index = 0;
         return this;
     }
@@ -98,7 +98,8 @@ public:
     int32 PLUGIN_API getPointCount() override { return 0; }
     tresult PLUGIN_API getPoint(int32, int32&, ParamValue&) override { return kResultFalse; }
     tresult PLUGIN_API addPoint(int32, ParamValue value, int32& index) override {
-        qz::fuzz::check(value >= 0.0 && value <= 1.0, "meter value " + std::to_string(value) + " outside [0, 1]");
+        qz::fuzz::check(value >= 0.0 && value <= 1.0,
+                        [&] { return "meter value " + std::to_string(value) + " outside [0, 1]"; });
         index = 0;
         return kResultOk;
     }
@@ -113,8 +114,10 @@ public:
 struct Buffers {
     std::array<std::vector<float>, kChannels> in32, out32;
     std::array<std::vector<double>, kChannels> in64, out64;
+    std::array<std::vector<double>, kChannels> source; // a block's samples before narrowing
     Buffers() {
         for (int c = 0; c < kChannels; ++c) {
+            source[c].assign(kMaxFrames, 0.0);
             in32[c].assign(kMaxFrames, 0.0f);
             out32[c].assign(kMaxFrames, 0.0f);
             in64[c].assign(kMaxFrames, 0.0);
@@ -226,8 +229,11 @@ public:
 private:
     void setUp() {
         static constexpr double rates[] = {8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0};
+        // Mostly small blocks: each execution stays cheap, so a run reaches
+        // many scripts; one in four set-ups allows blocks up to 2048.
+        const int32 largest = fdp.ConsumeIntegralInRange<int>(0, 3) == 0 ? 2048 : 64;
         ProcessSetup setup{kRealtime, fdp.ConsumeBool() ? kSample64 : kSample32,
-                           fdp.ConsumeIntegralInRange<int32>(1, 2048), fdp.PickValueInArray(rates)};
+                           fdp.ConsumeIntegralInRange<int32>(1, largest), fdp.PickValueInArray(rates)};
         if (fdp.ConsumeIntegralInRange<int>(0, 31) == 0)
             setup.sampleRate = fdp.ConsumeFloatingPoint<double>(); // refused unless sensible
         processor->setupProcessing(setup);
@@ -285,9 +291,9 @@ private:
 
         // Samples: filled as doubles, narrowed for 32-bit blocks.
         bool clean = true;
-        std::array<std::vector<double>, kChannels> source;
+        auto& source = buffers.source;
         for (int32 c = 0; c < kChannels; ++c) {
-            source[c].assign(n, 0.0);
+            std::fill_n(source[c].begin(), n, 0.0);
             if (c < inChannels)
                 fillChannel(fdp, source[c].data(), n);
             for (int32 i = 0; i < n; ++i) {
@@ -335,7 +341,6 @@ private:
         // Whether the engine ran on the block's input: a usable stereo pair,
         // samples, not all channels flagged silent (bypassed blocks run it
         // too, their output is its delayed input).
-        readState();
         const uint64 allChannels = inChannels >= 64 ? ~uint64{0} : (uint64{1} << inChannels) - 1;
         const bool usable = numInputs > 0 && numOutputs > 0 && inChannels >= 2 && outChannels >= 2;
         const bool silent = (silence & allChannels) == allChannels;
@@ -345,8 +350,10 @@ private:
             for (int32 c = 0; c < 2; ++c)
                 for (int32 i = 0; i < n; ++i) {
                     const double v = is64 ? static_cast<double*>(outs[c])[i] : static_cast<float*>(outs[c])[i];
-                    qz::fuzz::check(std::isfinite(v), "output not finite after clean input, channel " +
-                                                          std::to_string(c) + " sample " + std::to_string(i));
+                    qz::fuzz::check(std::isfinite(v), [&] {
+                        return "output not finite after clean input, channel " + std::to_string(c) + " sample " +
+                               std::to_string(i);
+                    });
                 }
     }
 

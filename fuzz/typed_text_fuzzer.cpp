@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParamValue normalized = -12345.0;
     if (c.getParamValueByString(id, text.data(), normalized) == kResultTrue) {
         qz::fuzz::check(normalized >= 0.0 && normalized <= 1.0,
-                        "typed text gave a value outside [0, 1] for parameter " + std::to_string(id));
+                        [&] { return "typed text gave a value outside [0, 1] for parameter " + std::to_string(id); });
         String128 shown{};
         if (c.getParamStringByValue(id, normalized, shown) == kResultTrue)
             qz::fuzz::check(!qz::fuzz::showsNonNumber(qz::fuzz::asciiLower(shown, 128)), "typed value shows nan or inf");

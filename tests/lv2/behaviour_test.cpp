@@ -14,6 +14,7 @@
 
 #include <lv2/atom/atom.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -129,6 +130,34 @@ TEST(Lv2Plugin, EnablePortOffGivesTheInputDelayedByTheLatencyWithMetersAtZero) {
     runBlock(0.8f, 0.6f);
     EXPECT_NE(p.instance.audio(lv2::kOutputLeft)[500], left[left.size() - 12 - 239]);
     EXPECT_GT(p.control(kVuIn), 0.5f);
+}
+
+// Steady levels far above full scale (a hot bus, a runaway filter): past
+// +30 dBFS the soft knee turns down as the hard knee does and never lifts.
+TEST(Lv2Plugin, HotLevelsAreTurnedDownByBothKnees) {
+    struct Row {
+        float levelDb, gainDb; // threshold -20 dB, ratio 4: (1/4 - 1) (L + 20) above +30 dB
+    };
+    for (float soft : {0.0f, 1.0f})
+        for (const Row& row : {Row{40.0f, -45.0f}, Row{80.0f, -75.0f}, Row{160.0f, -135.0f}}) {
+            Plugin p;
+            ASSERT_TRUE(p.instance.ok());
+            p.control(kSoftKnee) = soft;
+            p.control(kAttack) = 1.0f;
+            p.control(kThreshold) = -20.0f;
+            p.control(kRatio) = 4.0f;
+            p.instance.activate();
+            const float amplitude = std::pow(10.0f, row.levelDb / 20.0f);
+            for (int block = 0; block < 48; ++block) { // half a second
+                std::fill_n(p.instance.audio(lv2::kInputLeft), 512, amplitude);
+                std::fill_n(p.instance.audio(lv2::kInputRight), 512, amplitude);
+                p.instance.run(512);
+            }
+            const float out = p.instance.audio(lv2::kOutputLeft)[511];
+            ASSERT_TRUE(std::isfinite(out));
+            EXPECT_NEAR(20.0 * std::log10(out / amplitude), row.gainDb, 0.01)
+                << (soft ? "soft" : "hard") << " knee at " << row.levelDb << " dBFS";
+        }
 }
 
 TEST(Lv2Plugin, WithoutActivationOrAnAudioBufferNothingIsComputed) {
