@@ -25,16 +25,16 @@ deadline=$((SECONDS + wait_limit))
 # flock locks alike, with the holder's pid, by device and inode: no need to
 # open the files, which would take root.
 held_lock() {
-  local lock device_and_inode number type pid id rest command
+  local lock device_and_inode pid id major minor inode command
   for lock in "${locks[@]}"; do
     [ -e "$lock" ] || continue
     # /proc/locks writes the device as two hex numbers, major:minor.
     device_and_inode=$(stat -L -c '%Hd %Ld %i' "$lock")
     # Blocked waiters ("N: -> TYPE ...") are not holders: their fields shift
     # by one and never match.
-    while read -r number type _ _ pid id rest; do
+    while read -r _ _ _ _ pid id _; do
       IFS=: read -r major minor inode <<< "$id"
-      [ -n "$inode" ] && [ "$((16#$major)) $((16#$minor)) $inode" = "$device_and_inode" ] || continue
+      if [ -z "$inode" ] || [ "$((16#$major)) $((16#$minor)) $inode" != "$device_and_inode" ]; then continue; fi
       command="unknown process"
       if [ "$pid" -gt 0 ] && [ -r "/proc/$pid/cmdline" ]; then
         command=$(tr '\0\n' '  ' < "/proc/$pid/cmdline" | sed 's/ $//')
