@@ -4,7 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# Configured exactly as scripts/test.sh does, so that it builds the tests,
+# benchmarks and the rest into this folder without recompiling any of this.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j"$(nproc)"
+# Only what installing and the demo need: both editions' bundles (the LV2 one
+# with its UI and Turtle files), the factory presets, the file tool that
+# processes and plots the demo, and the demo signal's generator.
+cmake --build build -j"$(nproc)" --target QZ_HV2R qz_hv2r_lv2 factory_presets vst3-process qz-demo-signal
 cmake --install build
 BUILD=build bash scripts/demo.sh

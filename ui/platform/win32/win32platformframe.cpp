@@ -199,7 +199,7 @@ private:
 
 const wchar_t* WindowClass::acquire() {
     if (users_ == 0) {
-        std::swprintf(name_, 64, L"QZHV2REditorFrame%p", static_cast<void*>(thisModule()));
+        std::swprintf(name_, 64, L"QZEditorFrame%p", static_cast<void*>(thisModule()));
         WNDCLASSEXW windowClass {};
         windowClass.cbSize = sizeof windowClass;
         windowClass.style = CS_DBLCLKS;
