@@ -11,6 +11,7 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -46,12 +47,22 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 };
 
-void processSine(qz::PlugProcessor& processor, int32 n) {
-    std::vector<float> inL(n), inR(n), outL(n), outR(n);
-    for (int32 i = 0; i < n; ++i) {
-        inL[i] = static_cast<float>(0.8 * std::sin(0.05 * i));
-        inR[i] = static_cast<float>(0.3 * std::sin(0.11 * i));
+constexpr int32 kMaxFrames = 256;
+
+// Two sines, made once: every execution processes the same input.
+struct Sines {
+    std::array<float, kMaxFrames> left{}, right{};
+    Sines() {
+        for (int32 i = 0; i < kMaxFrames; ++i) {
+            left[i] = static_cast<float>(0.8 * std::sin(0.05 * i));
+            right[i] = static_cast<float>(0.3 * std::sin(0.11 * i));
+        }
     }
+};
+
+void processSine(qz::PlugProcessor& processor, int32 n) {
+    static const Sines sines;
+    std::array<float, kMaxFrames> inL = sines.left, inR = sines.right, outL{}, outR{};
     float* ins[] = {inL.data(), inR.data()};
     float* outs[] = {outL.data(), outR.data()};
     AudioBusBuffers in{}, out{};
@@ -100,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const bool active : {false, true}) {
         auto processor = owned(new qz::PlugProcessor);
         qz::fuzz::check(processor->initialize(nullptr) == kResultOk, "initialize failed");
-        ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
+        ProcessSetup setup{kRealtime, kSample32, kMaxFrames, 48000.0};
         qz::fuzz::check(processor->setupProcessing(setup) == kResultOk, "setupProcessing failed");
         if (active)
             processor->setActive(true);
@@ -116,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         if (!active)
             processor->setActive(true);
-        processSine(*processor, 256);
+        processSine(*processor, kMaxFrames);
         processSine(*processor, 200);
         qz::fuzz::check(stateOf(*processor) == written, "processing changed the loaded settings");
         processor->setActive(false);

@@ -12,6 +12,7 @@
 #   scripts/fuzz-campaign.sh                 30 minutes per target, one at a time
 #   scripts/fuzz-campaign.sh 600             10 minutes per target
 #   FUZZ_PARALLEL=2 FUZZ_TARGETS="process processor_state" scripts/fuzz-campaign.sh 3600
+#   FUZZ_FORK=2 FUZZ_TARGETS=processor_state scripts/fuzz-campaign.sh   two processes on one target
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,6 +45,11 @@ for target in $targets; do
   log="$build/fuzz-$target.log"
   execs=$(stat "$log" 'stat::number_of_executed_units')
   speed=$(stat "$log" 'stat::average_exec_per_sec')
+  if [ "$execs" = "?" ]; then # forked runs print running totals instead: "#N: cov: ..."
+    execs=$(grep -o '^#[0-9]*:' "$log" 2>/dev/null | tail -n 1 | tr -d '#:' || true)
+    execs=${execs:-?}
+    [ "$execs" != "?" ] && speed=$((execs / seconds))
+  fi
   cov=$(stat "$log" 'cov')
   ft=$(stat "$log" 'ft')
   corpus=$(find "$build/fuzz-work/$target" -type f 2>/dev/null | wc -l)

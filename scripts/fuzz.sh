@@ -8,13 +8,14 @@
 #
 #   scripts/fuzz.sh                          60 s per fuzzer
 #   FUZZ_SECONDS=600 scripts/fuzz.sh         longer
-#   FUZZ_TARGETS="process typed_text" scripts/fuzz.sh
+#   FUZZ_TARGETS="process typed_text" scripts/fuzz.sh   (FUZZ_TARGETS="": build only)
+#   FUZZ_FORK=2 scripts/fuzz.sh              two fuzzing processes per target
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 seconds="${FUZZ_SECONDS:-60}"
-targets="${FUZZ_TARGETS:-processor_state controller_state process typed_text ui_description preset_reader}"
+targets="${FUZZ_TARGETS-processor_state controller_state process typed_text ui_description preset_reader}"
 build=build-fuzz
 
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -29,11 +30,13 @@ for target in $targets; do
   mkdir -p "$work" "$artifacts"
   options=(-max_total_time="$seconds" -timeout=30 -print_final_stats=1 -artifact_prefix="$artifacts/")
   [ -f "fuzz/$target.dict" ] && options+=(-dict="fuzz/$target.dict")
+  [ -n "${FUZZ_FORK:-}" ] && options+=(-fork="$FUZZ_FORK")   # that many fuzzing processes at once
   seeds=("fuzz/corpus/$target")
   [ -d "$build/fuzz/seeds/$target" ] && seeds+=("$build/fuzz/seeds/$target")   # written by the build
   echo "== $target: $seconds s"
   if "$fuzzer" "${options[@]}" "$work" "${seeds[@]}" >"$build/fuzz-$target.log" 2>&1; then
-    grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units)' "$build/fuzz-$target.log" || true
+    grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units)' "$build/fuzz-$target.log" ||
+      grep -E '^#[0-9]+:' "$build/fuzz-$target.log" | tail -n 1 || true
   else
     failed+=("$target")
     grep -v -E '^(#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)|INFO:)' "$build/fuzz-$target.log" | tail -40
