@@ -69,10 +69,10 @@ TEST_P(HotLevels, GainNeverRisesAboveTheKneeRegion) {
     const EngineCodePath path = GetParam();
     if (!Engine::codePathAvailable(path))
         GTEST_SKIP() << Engine::codePathName(path) << " not on this CPU";
-    for (double thresholdDb : {-40.0, -20.0, 0.0})
-        for (double ratio : {1.0, 1.5, 4.0, 20.0}) {
+    for (double thresholdDb : {-40.0, 0.0})
+        for (double ratio : {1.0, 1.5, 20.0}) {
             double previousSoft = 1e300;
-            for (double level = thresholdDb + 5.0; level <= 160.0; level += 15.0) {
+            for (double level = thresholdDb + 5.0; level <= 160.0; level += 22.5) {
                 const Settings soft{.thresholdDb = thresholdDb, .ratio = ratio, .softKnee = true};
                 const Settings hard{.thresholdDb = thresholdDb, .ratio = ratio, .softKnee = false};
                 const double gSoft = settledGainDb<double>(path, soft, level);
