@@ -154,6 +154,8 @@ const MeterValues& Engine::meters() const { return s->meters; }
 
 void Engine::clearMeters() { s->meters = MeterValues{}; }
 
+void Engine::setMeters(const MeterValues& values) { s->meters = values; }
+
 bool Engine::codePathAvailable(EngineCodePath path) { return cpuRuns(path); }
 
 const char* Engine::codePathName(EngineCodePath path) {

@@ -94,6 +94,8 @@ public:
     const MeterValues& meters() const;
     // Sets the meter values to 0 / false (silent and bypassed blocks).
     void clearMeters();
+    // Sets the meter values of a block that a caller ran in pieces.
+    void setMeters(const MeterValues& values);
 
     // Code paths. codePathAvailable: whether this CPU runs it. useCodePath
     // chooses it (at once while not active, else from the next activate()

@@ -58,6 +58,12 @@ void ProcessorCore::processPiece(const Sample* const* in, Sample* const* out, in
 template <typename Sample>
 void ProcessorCore::process(const Sample* const* in, Sample* const* out, int32_t numSamples, bool inputSilent) {
     bypass_.setTarget(values_.bypass, engine_);
+    if (!inputSilent && bypass_.idle()) {
+        // Audio, not bypassed: the engine alone, the whole block at once.
+        silentSamples_ = 0;
+        runEngine(engine_, in, out, numSamples);
+        return;
+    }
     const Sample* silence[2] = {reinterpret_cast<const Sample*>(zeros_), reinterpret_cast<const Sample*>(zeros_)};
     // Samples of this block that still bring what the delay line held.
     int32_t audible = numSamples;
@@ -69,13 +75,19 @@ void ProcessorCore::process(const Sample* const* in, Sample* const* out, int32_t
     } else {
         silentSamples_ = 0;
     }
+    // In pieces the scratch space holds; the meters of the whole block: the
+    // over flags of every piece, the levels and the above flag at its end.
+    MeterValues meters;
     for (int32_t offset = 0; offset < numSamples;) {
         const int32_t n = std::min(numSamples - offset, kPiece);
         const Sample* const pieceIn[2] = {in[0] + (inputSilent ? 0 : offset), in[1] + (inputSilent ? 0 : offset)};
         Sample* const pieceOut[2] = {out[0] + offset, out[1] + offset};
         processPiece(pieceIn, pieceOut, n);
+        const MeterValues& piece = engine_.meters();
+        meters = {piece.vuIn, piece.vuOut, meters.overIn || piece.overIn, meters.overOut || piece.overOut, piece.above};
         offset += n;
     }
+    engine_.setMeters(meters);
     if (audible < numSamples) {
         // The delay line gave up its audio: what the engine makes of
         // silence's offsets is not output.

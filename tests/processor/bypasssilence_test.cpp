@@ -215,3 +215,29 @@ TEST(TimedBypass, BypassedOutputIsTheDelayedInputExactly) {
 
 } // namespace
 } // namespace qz
+
+namespace qz {
+namespace {
+
+// While a fade makes the core run a large block in pieces, the block's
+// meters still see all of it: an over at its start is reported.
+TEST(TimedBypass, AFadedBlockReportsOversFromEveryPiece) {
+    ProcessorCore core;
+    core.engine().setSampleRate(kRate);
+    ParameterValues values;
+    values.bypass = true;
+    core.loadState(values);
+    core.activate(4096);
+    std::vector<float> in(4096, 0.01f), out(2 * in.size());
+    in[5] = 2.0f;
+    const float* const ins[2] = {in.data(), in.data()};
+    float* const outs[2] = {out.data(), out.data() + in.size()};
+    core.store(kBypass, 0.0); // the fade back to the processed signal
+    core.applyParameters();
+    core.process(ins, outs, 4096, false);
+    EXPECT_TRUE(core.engine().meters().overIn);
+    EXPECT_GT(core.engine().meters().vuIn, 0.0);
+}
+
+} // namespace
+} // namespace qz
