@@ -13,6 +13,15 @@
 #     Ardour must list every one of them for the plug-in, the session is
 #     rendered with NAME loaded through Ardour, and the reference is
 #     vst3-process --preset NAME.
+#  4. With --reopen (either edition): instead of rendering, the session is
+#     saved with every setting away from its default (and with --bypass on,
+#     the plug-in turned off with Ardour's own switch), then a new Ardour
+#     process opens it, reads every setting back (switches exactly, the rest
+#     within Ardour's float rounding; tests/ardour/reopen-session.lua), lets
+#     the plug-in run and saves again: the plug-in's saved state (VST 3: the
+#     parameter values and the state chunk in the session file; LV2: the port
+#     values there and the state record in the session's plugins folder)
+#     must be the first save's, byte for byte.
 # Ardour 7.3's headless export is itself not always faithful on a busy
 # machine (garbled or shifted renders, also without any plug-in; hangs; a
 # double free in its export teardown with any plug-in that has latency). So
@@ -24,24 +33,28 @@
 # every render crashed, which points at the plug-in.
 # Runs in a scratch HOME, so the user's Ardour configuration, plug-in cache,
 # ~/.vst3 and ~/.lv2 are never touched. Exit status: 0 pass, 1 fail, 77
-# skipped (Ardour is not installed, or gave no faithful render).
+# skipped (Ardour is not installed, or gave no faithful render). --reopen
+# exports nothing, so Ardour's export troubles do not touch it.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 edition=vst3 bundle="" lv2_bundle="" vst3_process="" demo_signal="" compare="" work="" keep=0
-presets="" preset=""
+presets="" preset="" reopen=0 bypass=off
 tolerance=1e-6
 export_timeout=30
 max_renders=6
 settings_ardour=(Threshold=-24 Ratio=6 "Soft Knee=1")
 settings_ours=(Threshold=-24 Ratio=6 "Soft Knee=on")
+# Every writable setting away from its default, at values floats do not hold
+# exactly (Bypass goes by --bypass).
+settings_reopen=(Attack=12.3 Release=1234 Threshold=-31.7 Ratio=7.25 "Output Gain=4.6" "Soft Knee=1" "Look Ahead=1")
 
 usage() {
   cat <<EOF
 usage: scripts/check-ardour.sh [--edition vst3|lv2] [--build DIR] [--bundle DIR.vst3]
          [--lv2-bundle DIR.lv2] [--vst3-process EXE] [--demo-signal EXE] [--compare EXE]
-         [--presets DIR --preset NAME] [--work DIR] [--keep]
+         [--presets DIR --preset NAME | --reopen [--bypass on|off]] [--work DIR] [--keep]
 Defaults come from --build (default: build). --work keeps the session, the
 files and the logs in DIR (otherwise a temporary folder, removed at the end
 unless --keep).
@@ -60,6 +73,8 @@ while [ $# -gt 0 ]; do
     --compare) compare="$2"; shift 2 ;;
     --presets) presets="$2"; shift 2 ;;
     --preset) preset="$2"; shift 2 ;;
+    --reopen) reopen=1; shift ;;
+    --bypass) bypass="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
     *) usage ;;
@@ -67,7 +82,8 @@ while [ $# -gt 0 ]; do
 done
 [ "$edition" = vst3 ] || [ "$edition" = lv2 ] || usage
 # Presets are a VST 3 matter here, and a preset needs its folder.
-[ -z "$preset" ] || { [ "$edition" = vst3 ] && [ -n "$presets" ]; } || usage
+[ -z "$preset" ] || { [ "$edition" = vst3 ] && [ -n "$presets" ] && [ "$reopen" = 0 ]; } || usage
+[ "$bypass" = off ] || { [ "$bypass" = on ] && [ "$reopen" = 1 ]; } || usage
 bundle="${bundle:-$build/QZ_HV2R.vst3}"
 lv2_bundle="${lv2_bundle:-$build/lv2/qz-hv2r.lv2}"
 vst3_process="${vst3_process:-$build/tools/vst3-process}"
@@ -129,6 +145,10 @@ if [ -n "$preset" ]; then
   settings_ardour=()
   settings_ours=(--preset "$preset")
 fi
+if [ "$reopen" = 1 ]; then
+  settings_ardour=("${settings_reopen[@]}")
+  [ "$bypass" = off ] || settings_ardour+=(bypassed)
+fi
 # Ardour uses a cache file only when it is dated after the module in whole
 # seconds, and the scanner dates it with the current second: a bundle copied
 # in the same second as the scan would count as changed since, and sessions
@@ -139,6 +159,53 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 started=$SECONDS
 step() { echo "== $* ($((SECONDS - started)) s)"; }
+# Ends the check: failed (the files kept) or passed with what is said.
+finish() {
+  if [ "$failures" -gt 0 ]; then
+    echo "files kept in $work"
+    trap - EXIT
+    exit 1
+  fi
+  echo "PASS ($*)"
+  exit 0
+}
+
+# Runs one of the Lua session scripts with Ardour's Lua tool: run_lua LOG
+# LAST_MESSAGE DOING SCRIPT [ARGUMENTS ...]. The script's work is done once
+# it has printed its last message; the tool (7.3) itself now and then crashes
+# while shutting down after that, so its exit status is not what counts, and
+# a run without the message is tried again, three times in all. fresh_dir,
+# when set, is removed before each try.
+run_lua() {
+  local log="$1" last="$2" doing="$3" attempt
+  shift 3
+  for attempt in 1 2 3; do
+    [ -z "${fresh_dir:-}" ] || rm -rf "$fresh_dir"
+    timeout 120 "$lua_tool" "$@" >"$log" 2>&1 || true
+    grep -q "$last" "$log" && return 0
+    echo "  attempt $attempt did not $doing"
+  done
+  sed 's/^/  /' "$log"
+  return 1
+}
+
+# The plug-in's saved state in a session folder: the lines inside its <vst3>
+# or <lv2> element of the session file (parameter or port values, and the
+# VST 3 state chunk), and for LV2 the state record Ardour keeps in the
+# session's plugins folder, under the processor's id and the element's
+# state-dir (Ardour writes a new state folder only when the plug-in's record
+# differs from the last one saved, and names it there).
+plugin_state() {
+  local session_file="$1/qz-check.ardour" element id dir
+  element="$(sed -n '/^ *<\(vst3\|lv2\)[ >]/,/^ *<\/\(vst3\|lv2\)>/p' "$session_file")"
+  [ -n "$element" ] || return 1
+  sed '1d;$d' <<<"$element"
+  if [ "$edition" = lv2 ]; then
+    id="$(sed -n 's/.*<Processor id="\([0-9]*\)" name="qz HV2R".*/\1/p' "$session_file")"
+    dir="$(sed -n '1s/.* state-dir="\([^"]*\)".*/\1/p' <<<"$element")"
+    [ -n "$id" ] && [ -n "$dir" ] && cat "$1/plugins/$id/$dir/state.ttl"
+  fi
+}
 
 # ---------------------------------------------------------------- the scan
 if [ "$edition" = vst3 ]; then
@@ -198,23 +265,9 @@ read -r frames rate channels < <("$compare" frames "$work/input.wav")
 echo "  $work/input.wav: $frames frames, $rate Hz, $channels channels"
 
 step "building the session with $lua_tool (Dummy back end, the $edition edition)"
-# The session is complete once the script has written it and said so; the
-# tool (7.3) itself now and then crashes while shutting down after that, so
-# its exit status is not what counts, and a run without the message is tried
-# again.
-built=0
-for attempt in 1 2 3; do
-  rm -rf "$work/session"
-  timeout 120 "$lua_tool" "$root/tests/ardour/make-session.lua" "$work/session" qz-check \
-    "$work/input.wav" "$frames" "$rate" "${edition^^}" "${settings_ardour[@]}" >"$work/session.log" 2>&1 || true
-  if grep -q "as an external source" "$work/session.log"; then
-    built=1
-    break
-  fi
-  echo "  attempt $attempt did not write the session"
-done
-if [ "$built" != 1 ]; then
-  sed 's/^/  /' "$work/session.log"
+if ! fresh_dir="$work/session" run_lua "$work/session.log" "as an external source" "write the session" \
+     "$root/tests/ardour/make-session.lua" "$work/session" qz-check \
+     "$work/input.wav" "$frames" "$rate" "${edition^^}" "${settings_ardour[@]}"; then
   echo "FAIL: the Lua session tool could not build the session"
   exit 1
 fi
@@ -222,18 +275,8 @@ grep -v -e '^\[WARNING\]: Falling back' -e '^Butler drops' "$work/session.log" |
 
 if [ -n "$preset" ]; then
   step "loading the preset \"$preset\" through Ardour's preset list"
-  loaded=0
-  for attempt in 1 2 3; do
-    timeout 120 "$lua_tool" "$root/tests/ardour/load-preset.lua" "$work/session" qz-check "$preset" \
-      "${preset_names[@]}" >"$work/preset.log" 2>&1 || true
-    if grep -q "saved with the preset" "$work/preset.log"; then
-      loaded=1
-      break
-    fi
-    echo "  attempt $attempt did not save the session"
-  done
-  if [ "$loaded" != 1 ]; then
-    sed 's/^/  /' "$work/preset.log"
+  if ! run_lua "$work/preset.log" "saved with the preset" "save the session" \
+       "$root/tests/ardour/load-preset.lua" "$work/session" qz-check "$preset" "${preset_names[@]}"; then
     echo "FAIL: Ardour did not list or load the factory presets"
     exit 1
   fi
@@ -243,6 +286,36 @@ fi
 # The LV2 edition reports its latency through a port Ardour must have read.
 if [ "$edition" = lv2 ] && ! grep -q "^inserted qz HV2R (urn:quazelsoft:qz-hv2r), latency 239$" "$work/session.log"; then
   fail "Ardour did not insert the LV2 edition with its latency of 239 samples at 48 kHz"
+fi
+
+if [ "$reopen" = 1 ]; then
+  step "reopening the session in a new Ardour process, reading the settings back and saving again"
+  plugin_state "$work/session" >"$work/state-saved.txt" || fail "the session file holds no state of the plug-in"
+  # Ardour lists our Bypass among the VST 3 parameters, and the LV2 enable
+  # port (1 = processing) among the LV2 ones.
+  expected=("${settings_reopen[@]}")
+  if [ "$edition" = vst3 ]; then
+    expected+=("Bypass=$([ "$bypass" = on ] && echo 1 || echo 0)")
+  else
+    expected+=("Enabled=$([ "$bypass" = on ] && echo 0 || echo 1)")
+  fi
+  [ "$bypass" = off ] || expected+=(bypassed)
+  if ! run_lua "$work/reopen.log" "^saved again" "save the session again" \
+       "$root/tests/ardour/reopen-session.lua" "$work/session" qz-check "${expected[@]}"; then
+    echo "FAIL: Ardour could not reopen and save the session"
+    exit 1
+  fi
+  grep -e '^  ' -e '^differs:' "$work/reopen.log" | sed 's/^/  /'
+  grep -q '^differs:' "$work/reopen.log" && fail "settings did not come back as saved"
+  if ! plugin_state "$work/session" >"$work/state-resaved.txt"; then
+    fail "the session saved again holds no state of the plug-in"
+  elif cmp -s "$work/state-saved.txt" "$work/state-resaved.txt"; then
+    echo "  the plug-in's saved state is the first save's, byte for byte ($(wc -c <"$work/state-saved.txt") bytes)"
+  else
+    diff "$work/state-saved.txt" "$work/state-resaved.txt" | sed 's/^/  /' || true
+    fail "the plug-in's saved state changed from the first save to the second"
+  fi
+  finish "$edition edition, reopened with Bypass $bypass"
 fi
 
 step "rendering the session with $export_tool"
@@ -318,13 +391,7 @@ if ! "$compare" compare "$work/reference.wav" "$work/plugin.wav" --tolerance "$t
   fail "Ardour's render through the $edition edition differs from vst3-process's"
 fi
 step "done"
-if [ "$failures" -gt 0 ]; then
-  echo "files kept in $work"
-  trap - EXIT
-  exit 1
-fi
 if [ "$retried" -gt 0 ]; then
-  echo "PASS ($edition edition; Ardour's render was retried $retried time(s), see RETRY above)"
-else
-  echo "PASS ($edition edition)"
+  finish "$edition edition; Ardour's render was retried $retried time(s), see RETRY above"
 fi
+finish "$edition edition"

@@ -10,14 +10,9 @@ local function fail(msg)
 end
 
 if not (dir and name and preset) then fail("usage: load-preset.lua SESSION_DIR NAME PRESET [LISTED ...]") end
-if not AudioEngine:set_backend("None (Dummy)", "", "") then fail("no Dummy back end") end
-if not load_session(dir, name) then fail("cannot load the session") end
-
-local route = Session:route_by_name("Compressed")
-if route:isnil() then fail("no track named Compressed") end
-local proc = route:nth_plugin(0)
-if proc:isnil() then fail("no plug-in on the track") end
-local plugin = proc:to_insert():plugin(0)
+-- (Ardour's Lua tool gives no arg[0]: the script's own path names its folder.)
+dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "open-session.lua")
+local proc, _, plugin = open_compressed(dir, name, fail)
 
 for i = 4, #arg do
   local listed = plugin:preset_by_label(arg[i])

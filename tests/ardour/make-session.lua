@@ -1,6 +1,8 @@
 -- Builds an Ardour session that plays one stereo file through qz HV2R, and
 -- the same file on a second track without any plug-in (the control):
---   ardour7-lua make-session.lua SESSION_DIR NAME INPUT.wav FRAMES RATE VST3|LV2 [Title=value ...]
+--   ardour7-lua make-session.lua SESSION_DIR NAME INPUT.wav FRAMES RATE VST3|LV2 [Title=value ...] [bypassed]
+-- "bypassed" turns the plug-in off with Ardour's own switch (the mixer
+-- strip's), which Ardour hands to the plug-in's Bypass.
 -- The master bus gets four channels: 1 and 2 carry the plug-in's track, 3
 -- and 4 the control's, so one export renders both and the control shows
 -- whether Ardour rendered that run faithfully.
@@ -21,7 +23,7 @@ local function fail(msg)
 end
 
 if not (dir and name and input and frames and rate and plugin_ids[edition]) then
-  fail("usage: make-session.lua SESSION_DIR NAME INPUT.wav FRAMES RATE VST3|LV2 [Title=value ...]")
+  fail("usage: make-session.lua SESSION_DIR NAME INPUT.wav FRAMES RATE VST3|LV2 [Title=value ...] [bypassed]")
 end
 local plugin_id = plugin_ids[edition]
 
@@ -49,17 +51,23 @@ end
 
 -- Settings arrive as Title=value in the plug-in's own units (Ardour shows
 -- VST 3 parameters and LV2 ports as plain values).
-for i = 7, #arg do
-  local title, value = arg[i]:match("^(.-)=(.*)$")
+local function set(setting)
+  if setting == "bypassed" then
+    insert:enable(false)
+    if insert:enabled() then fail("Ardour's switch does not turn the plug-in off") end
+    return
+  end
+  local title, value = setting:match("^(.-)=(.*)$")
   local which = nil
   for n, p in ipairs(control_params) do
     if plugin:parameter_is_input(p) and plugin:parameter_label(p) == title then which = n - 1 end
   end
   if not which then fail("no parameter titled " .. tostring(title)) end
   if not ARDOUR.LuaAPI.set_processor_param(proc, which, tonumber(value)) then
-    fail("cannot set " .. arg[i])
+    fail("cannot set " .. setting)
   end
 end
+for i = 7, #arg do set(arg[i]) end
 
 -- The control: the same file on a track of its own, to master channels 3
 -- and 4.
@@ -114,6 +122,7 @@ for n, p in ipairs(control_params) do
     print(string.format("  %s = %g", plugin:parameter_label(p), ARDOUR.LuaAPI.get_processor_param(proc, n - 1, true)))
   end
 end
+print("  Ardour's switch: " .. (insert:enabled() and "on" or "off"))
 
 Session:save_state("", false, false, false, false, false)
 close_session()

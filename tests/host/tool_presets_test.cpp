@@ -1,9 +1,15 @@
 // vst3-process with presets: factory presets by name, preset files, changes
-// on top, --save-preset, and preset files that are not what they claim.
+// on top, --save-preset (also saved, reloaded and saved again), and preset
+// files that are not what they claim.
 #include "tool_testing.h"
 
+#include "parameters/parameterset.h"
 #include "presets/factorypresetfiles.h"
 
+#include "public.sdk/source/common/memorystream.h"
+
+#include <algorithm>
+#include <optional>
 #include <regex>
 
 using namespace tooltest;
@@ -83,6 +89,85 @@ TEST_F(ToolPresets, SavedPresetReproducesTheFactoryFileAndTheSound)
     values.threshold = 0.25;
     values.lookAhead = true;
     EXPECT_EQ(read.preset->componentState, qz::stateRecordBytes(values));
+}
+
+// The settings a preset file holds, read from its state record.
+std::optional<qz::ParameterValues> presetSettings(const fs::path& path)
+{
+    const auto read = qz::readVstPresetFile(path.string(), qz::processorClassIdText());
+    EXPECT_TRUE(read.preset) << path << ": " << read.message;
+    if (!read.preset)
+        return std::nullopt;
+    Steinberg::MemoryStream stream;
+    const auto& record = read.preset->componentState;
+    stream.write(const_cast<uint8_t*>(record.data()), static_cast<Steinberg::int32>(record.size()), nullptr);
+    stream.seek(0, Steinberg::IBStream::kIBSeekSet, nullptr);
+    qz::ParameterValues values;
+    if (values.readState(&stream) != Steinberg::kResultOk)
+        return std::nullopt;
+    return values;
+}
+
+// Every writable setting away from its default, with Bypass on and off:
+// saved, loaded into a new run and saved again. The loaded settings are the
+// ones given (switches exactly, the rest within 1e-12 of their range: the
+// record keeps doubles) and the second file is the first byte for byte.
+TEST_F(ToolPresets, SavedPresetReloadsExactlyAndSavesTheSameBytes)
+{
+    struct Setting {
+        qz::ParamId id;
+        std::string assignment;
+        double plain;
+    };
+    for (const bool bypass : {false, true}) {
+        SCOPED_TRACE(bypass ? "Bypass on" : "Bypass off");
+        const std::vector<Setting> settings = {
+            {qz::kAttack, "Attack=12.3", 12.3},
+            {qz::kRelease, "Release=1234", 1234.0},
+            {qz::kThreshold, "Threshold=-31.7", -31.7},
+            {qz::kRatio, "Ratio=7.25", 7.25},
+            {qz::kOutputGain, "Output Gain=4.6", 4.6},
+            {qz::kSoftKnee, "Soft Knee=on", 1.0},
+            {qz::kLookAhead, "Look Ahead=on", 1.0},
+            {qz::kBypass, bypass ? "Bypass=on" : "Bypass=off", bypass ? 1.0 : 0.0},
+        };
+        std::vector<std::string> save = {"--plugin", QZ_BUNDLE_PATH, "--save-preset"};
+        // Every writable parameter, each away from its default but Bypass.
+        for (const auto& definition : qz::kParameterSet) {
+            if (definition.flags & qz::ParamFlags::kIsReadOnly)
+                continue;
+            const auto s = std::find_if(settings.begin(), settings.end(),
+                                        [&](const Setting& s) { return s.id == definition.id; });
+            ASSERT_NE(s, settings.end()) << "no setting for parameter " << definition.id;
+            EXPECT_TRUE(s->id == qz::kBypass || s->plain != definition.defaultPlain) << s->assignment;
+        }
+        // The same file name in two folders: the preset is named after it.
+        const auto first = scratch() / "first" / "Round Trip.vstpreset";
+        const auto second = scratch() / "second" / "Round Trip.vstpreset";
+        fs::create_directories(first.parent_path());
+        fs::create_directories(second.parent_path());
+        save.push_back(first.string());
+        for (const auto& s : settings)
+            save.push_back(s.assignment);
+        auto o = runTool(save);
+        ASSERT_EQ(o.exitCode, 0) << o.err;
+        o = runTool({"--plugin", QZ_BUNDLE_PATH, "--preset", first.string(), "--save-preset", second.string()});
+        ASSERT_EQ(o.exitCode, 0) << o.err;
+
+        const auto loaded = presetSettings(second);
+        ASSERT_TRUE(loaded);
+        for (const auto& s : settings) {
+            const auto& definition = qz::kParameterSet[s.id];
+            const double got = qz::toPlain(definition, loaded->normalized(s.id));
+            if (definition.kind == qz::ParamKind::Toggle)
+                EXPECT_EQ(got, s.plain) << s.assignment;
+            else
+                EXPECT_NEAR(got, s.plain, 1e-12 * (definition.max - definition.min)) << s.assignment;
+        }
+        const auto bytes = readText(first);
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_TRUE(bytes == readText(second)) << "the second save differs from the first";
+    }
 }
 
 TEST_F(ToolPresets, ListShowsTheFactoryPresets)
