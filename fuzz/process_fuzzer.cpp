@@ -23,6 +23,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace Steinberg;
@@ -163,32 +165,49 @@ void fillChanges(FuzzedDataProvider& fdp, InputChanges& changes) {
     }
 }
 
-// Samples of one channel: a pattern, then a few awkward values spliced in.
-void fillChannel(FuzzedDataProvider& fdp, double* samples, int32 n) {
-    const int kind = fdp.ConsumeIntegralInRange<int>(0, 4);
-    const double amplitude = std::pow(10.0, fdp.ConsumeIntegralInRange<int>(-40, 7));
-    uint32 noise = fdp.ConsumeIntegral<uint32>();
-    const double constant = fuzzedValue(fdp);
+// The harness's own per-sample loops carry no coverage instrumentation: what
+// the fuzzer should explore is the plug-in, and tracing every comparison of
+// these loops took a fifth of its time.
+#define QZ_HARNESS_LOOP __attribute__((no_sanitize("coverage")))
+
+// A pattern of n samples: 0 silence, 1 a sine, 2 noise, 3 a constant.
+QZ_HARNESS_LOOP void fillPattern(int kind, double amplitude, uint32 noise, double constant, double* samples,
+                                 int32 n) {
+    // The sine by rotation, 0.07 radians a sample.
+    const double c = std::cos(0.07), s = std::sin(0.07);
+    double re = 1.0, im = 0.0;
     for (int32 i = 0; i < n; ++i) {
         switch (kind) {
         case 0:
             samples[i] = 0.0;
             break;
         case 1:
-            samples[i] = amplitude * std::sin(0.07 * i);
+            samples[i] = amplitude * im;
+            std::tie(re, im) = std::pair{re * c - im * s, re * s + im * c};
             break;
         case 2:
             noise = noise * 1664525u + 1013904223u;
             samples[i] = amplitude * (static_cast<double>(noise) / 2147483648.0 - 1.0);
             break;
-        case 3:
-            samples[i] = constant;
-            break;
         default:
-            samples[i] = fdp.remaining_bytes() >= 8 ? fdp.ConsumeFloatingPoint<double>() : 0.0;
+            samples[i] = constant;
             break;
         }
     }
+}
+
+// Samples of one channel: a pattern (or fuzzed numbers), then a few awkward
+// values spliced in.
+void fillChannel(FuzzedDataProvider& fdp, double* samples, int32 n) {
+    const int kind = fdp.ConsumeIntegralInRange<int>(0, 4);
+    const double amplitude = std::pow(10.0, fdp.ConsumeIntegralInRange<int>(-40, 7));
+    const uint32 noise = fdp.ConsumeIntegral<uint32>();
+    const double constant = fuzzedValue(fdp);
+    if (kind < 4)
+        fillPattern(kind, amplitude, noise, constant, samples, n);
+    else
+        for (int32 i = 0; i < n; ++i)
+            samples[i] = fdp.remaining_bytes() >= 8 ? fdp.ConsumeFloatingPoint<double>() : 0.0;
     if (n > 0) {
         const int splices = fdp.ConsumeIntegralInRange<int>(0, 3);
         for (int s = 0; s < splices; ++s)
@@ -196,7 +215,32 @@ void fillChannel(FuzzedDataProvider& fdp, double* samples, int32 n) {
     }
 }
 
-bool isClean(double v) { return std::isfinite(v) && std::fabs(v) <= kCleanLimit; }
+QZ_HARNESS_LOOP inline bool isClean(double v) { return std::isfinite(v) && std::fabs(v) <= kCleanLimit; }
+
+// Copies a channel's samples into the block's input (narrowed for 32-bit
+// blocks) and clears its output; true when every input sample is clean.
+QZ_HARNESS_LOOP bool loadChannel(const double* source, Buffers& buffers, int32 c, int32 n, bool is64) {
+    bool clean = true;
+    for (int32 i = 0; i < n; ++i) {
+        if (is64) {
+            buffers.in64[c][i] = source[i];
+            buffers.out64[c][i] = 0.0;
+        } else {
+            buffers.in32[c][i] = static_cast<float>(source[i]);
+            buffers.out32[c][i] = 0.0f;
+        }
+        clean &= isClean(is64 ? buffers.in64[c][i] : buffers.in32[c][i]);
+    }
+    return clean;
+}
+
+// The first sample of an output channel that is not finite, or n.
+QZ_HARNESS_LOOP int32 firstNonFinite(const void* samples, int32 n, bool is64) {
+    for (int32 i = 0; i < n; ++i)
+        if (!std::isfinite(is64 ? static_cast<const double*>(samples)[i] : static_cast<const float*>(samples)[i]))
+            return i;
+    return n;
+}
 
 class Script {
 public:
@@ -296,18 +340,9 @@ private:
             std::fill_n(source[c].begin(), n, 0.0);
             if (c < inChannels)
                 fillChannel(fdp, source[c].data(), n);
-            for (int32 i = 0; i < n; ++i) {
-                if (is64) {
-                    buffers.in64[c][i] = source[c][i];
-                    buffers.out64[c][i] = 0.0;
-                } else {
-                    buffers.in32[c][i] = static_cast<float>(source[c][i]);
-                    buffers.out32[c][i] = 0.0f;
-                }
-                const double seen = is64 ? buffers.in64[c][i] : buffers.in32[c][i];
-                if (c < 2 && !isClean(seen))
-                    clean = false;
-            }
+            const bool channelClean = loadChannel(source[c].data(), buffers, c, n, is64);
+            if (c < 2)
+                clean = clean && channelClean;
         }
         std::array<void*, kChannels> ins{}, outs{};
         for (int32 c = 0; c < kChannels; ++c) {
@@ -347,14 +382,13 @@ private:
         finite.noteBlock(n, clean, usable && n > 0 && !silent);
 
         if (mustBeFinite && usable)
-            for (int32 c = 0; c < 2; ++c)
-                for (int32 i = 0; i < n; ++i) {
-                    const double v = is64 ? static_cast<double*>(outs[c])[i] : static_cast<float*>(outs[c])[i];
-                    qz::fuzz::check(std::isfinite(v), [&] {
-                        return "output not finite after clean input, channel " + std::to_string(c) + " sample " +
-                               std::to_string(i);
-                    });
-                }
+            for (int32 c = 0; c < 2; ++c) {
+                const int32 i = firstNonFinite(outs[c], n, is64);
+                qz::fuzz::check(i == n, [&] {
+                    return "output not finite after clean input, channel " + std::to_string(c) + " sample " +
+                           std::to_string(i);
+                });
+            }
     }
 
     FuzzedDataProvider& fdp;
