@@ -19,15 +19,16 @@ esac
 
 # The plug-in's two editions with their editor, the tools and the demo.
 packages=(
-  build-essential cmake pkg-config binutils
+  g++ make cmake pkg-config binutils
   juce-modules-source-data   # the VST 3 SDK
   libexpat1-dev libcairo2-dev libpango1.0-dev libx11-dev libxcb1-dev
   libsndfile1-dev            # the file tool and the demo signal's generator
   lv2-dev                    # the LV2 edition
 )
 
-# Only the tests, the benchmarks and fuzzing.
+# Only the tests, the benchmarks, fuzzing and the release packages.
 test_packages=(
+  build-essential            # dpkg-dev: dpkg-shlibdeps for the .deb (scripts/package.sh)
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb libxtst-dev           # the editor tests on a private X server
   clang libclang-rt-14-dev   # the fuzz targets (scripts/fuzz.sh)
