@@ -10,6 +10,8 @@ using namespace Steinberg::Vst;
 using e2e::Rig;
 
 namespace {
+constexpr double kTwoPi = 6.283185307179586;
+
 vst3host::ProcessConfig config(bool use64 = false, double rate = 48000.0, int32 block = 512) {
     vst3host::ProcessConfig c;
     c.sampleRate = rate;
@@ -95,7 +97,7 @@ TEST(Processing, BypassThresholdIsAboveHalf) {
 // it comes out then (through the fade), never a second later.
 TEST_P(BothSampleSizes, LeavingBypassAfterSilenceBringsBackNothingStale) {
     Rig rig(config(GetParam(), 48000.0, 480));
-    auto tone = [](int64_t n) { return 0.5 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(n) / 48000.0); };
+    auto tone = [](int64_t n) { return 0.5 * std::sin(kTwoPi * 440.0 * static_cast<double>(n) / 48000.0); };
     int64_t n0 = 0;
     for (int block = 0; block < 200; ++block, n0 += 480) {
         rig.fillInput(480, [&](int, int i) { return tone(n0 + i); });
@@ -130,7 +132,7 @@ TEST_P(BothSampleSizes, LeavingBypassAfterSilenceBringsBackNothingStale) {
 TEST_P(BothSampleSizes, FlaggedSilenceLetsTheTailOutAndReplaysNothing) {
     const bool use64 = GetParam();
     Rig flagged(config(use64, 48000.0, 480)), zeros(config(use64, 48000.0, 480));
-    auto tone = [](int64_t n) { return 0.5 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(n) / 48000.0); };
+    auto tone = [](int64_t n) { return 0.5 * std::sin(kTwoPi * 440.0 * static_cast<double>(n) / 48000.0); };
     int64_t n0 = 0;
     for (int block = 0; block < 200; ++block, n0 += 480)
         for (Rig* rig : {&flagged, &zeros}) {

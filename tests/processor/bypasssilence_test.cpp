@@ -41,7 +41,7 @@ struct Recording {
     std::vector<int32_t> latency;
 };
 
-double tone(int64_t n) { return 0.5 * std::sin(2.0 * M_PI * 441.0 * static_cast<double>(n) / kRate); }
+double tone(int64_t n) { return 0.5 * std::sin(6.283185307179586 * 441.0 * static_cast<double>(n) / kRate); }
 
 template <typename Sample>
 void runBlock(ProcessorCore& core, const std::vector<Sample>& in, std::vector<Sample>& out, bool silent) {
