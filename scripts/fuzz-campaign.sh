@@ -35,8 +35,10 @@ for target in $targets; do
 done
 wait || true
 
-stat() { # the last value of a libFuzzer statistic in a log
-  grep -o "$2[: ]*[0-9]*" "$1" 2>/dev/null | tail -n 1 | grep -o '[0-9]*$' || echo "?"
+stat() { # the last value of a libFuzzer statistic in a log ("ft" is not the end of "dft_time")
+  local value
+  value=$(grep -oE "(^|[^a-z_])$2:? +[0-9]+" "$1" 2>/dev/null | tail -n 1 | grep -oE '[0-9]+$' || true)
+  echo "${value:-?}"
 }
 
 found=0
