@@ -238,8 +238,7 @@ void registerTestSignal(const std::string& bits) {
                                          });
 #ifndef QZ_BENCH_WITHOUT_CODE_PATHS
     // Every code path, in each setting.
-    for (EngineCodePath path : {EngineCodePath::Reference, EngineCodePath::Sse2, EngineCodePath::Avx2,
-                                EngineCodePath::Avx512})
+    for (EngineCodePath path : kBuiltCodePaths)
         if (Engine::codePathAvailable(path))
             for (const Setting& s : kTestSignalSettings)
                 benchmark::RegisterBenchmark(

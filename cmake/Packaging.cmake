@@ -16,7 +16,7 @@ set(QZ_PACKAGE_NAME qz-hv2r)
 set(QZ_PACKAGE_DOC "share/doc/${QZ_PACKAGE_NAME}")
 
 # The module as a target (so that CPack strips it), the resources beside it.
-install(TARGETS QZ_HV2R LIBRARY DESTINATION lib/vst3/QZ_HV2R.vst3/Contents/x86_64-linux
+install(TARGETS QZ_HV2R LIBRARY DESTINATION lib/vst3/QZ_HV2R.vst3/Contents/${QZ_VST3_PLATFORM}
   COMPONENT package EXCLUDE_FROM_ALL)
 install(DIRECTORY "${QZ_BUNDLE_DIR}/Contents/Resources" DESTINATION lib/vst3/QZ_HV2R.vst3/Contents
   COMPONENT package EXCLUDE_FROM_ALL)
@@ -62,10 +62,16 @@ set(CPACK_PACKAGE_NAME ${QZ_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR "Quazel Soft")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Quazel Soft <support@quazelsoft.example>")
-set(CPACK_PACKAGE_FILE_NAME "QZ_HV2R-${PROJECT_VERSION}-x86_64-linux")
+set(CPACK_PACKAGE_FILE_NAME "QZ_HV2R-${PROJECT_VERSION}-${QZ_VST3_PLATFORM}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+# dpkg-shlibdeps reads the target from DEB_HOST_ARCH when cross-building
+# (scripts/package.sh sets it for the arm64 build).
+if(QZ_VST3_PLATFORM STREQUAL "aarch64-linux")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+else()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.quazelsoft.example")

@@ -4,7 +4,11 @@
 
 namespace vst3host::module_library {
 
+#if defined(__aarch64__)
+const char* const kPlatformFolder = "aarch64-linux";
+#else
 const char* const kPlatformFolder = "x86_64-linux";
+#endif
 const char* const kExtension = ".so";
 const char* const kEntryName = "ModuleEntry";
 const char* const kExitName = "ModuleExit";

@@ -168,6 +168,10 @@ const char* Engine::codePathName(EngineCodePath path) {
         return "AVX2";
     case EngineCodePath::Avx512:
         return "AVX-512";
+    case EngineCodePath::Neon:
+        return "NEON";
+    case EngineCodePath::NeonPairs:
+        return "NEON pairs";
     }
     return "?";
 }

@@ -33,7 +33,19 @@ enum class EngineCodePath : int32_t {
     Sse2,      // two samples per step; every x86-64 CPU
     Avx2,      // four samples per step; AVX2 with FMA
     Avx512,    // eight samples per step; AVX-512 (F, DQ, VL, BW)
+    Neon,      // two samples per step; every AArch64 CPU (Advanced SIMD)
+    NeonPairs, // four samples per step as pairs of Advanced SIMD registers
 };
+
+// The code paths built for this processor, the reference loop first; an
+// engine runs those of them the CPU has.
+#if defined(__aarch64__)
+inline constexpr EngineCodePath kBuiltCodePaths[] = {EngineCodePath::Reference, EngineCodePath::Neon,
+                                                     EngineCodePath::NeonPairs};
+#else
+inline constexpr EngineCodePath kBuiltCodePaths[] = {EngineCodePath::Reference, EngineCodePath::Sse2,
+                                                     EngineCodePath::Avx2, EngineCodePath::Avx512};
+#endif
 
 class Engine {
 public:

@@ -77,6 +77,14 @@ struct VectorGrid {
     uint64_t generation = 0; // of the settings the current step began with
 };
 
+// The path an engine takes unless told otherwise, or the next one down that
+// the CPU runs.
+#if defined(__aarch64__)
+inline constexpr EngineCodePath kFastestCodePath = EngineCodePath::NeonPairs;
+#else
+inline constexpr EngineCodePath kFastestCodePath = EngineCodePath::Avx512;
+#endif
+
 // A block loop for each sample width.
 struct BlockLoops {
     void (*run32)(struct EngineState&, const float* const*, float* const*, int32_t) = nullptr;
@@ -113,7 +121,7 @@ struct EngineState {
     PeakMeter outputMeter;
     MeterValues meters;
 
-    EngineCodePath preferredPath = EngineCodePath::Avx512; // the fastest the CPU runs, unless chosen
+    EngineCodePath preferredPath = kFastestCodePath; // the fastest the CPU runs, unless chosen
     EngineCodePath path = EngineCodePath::Reference;
     BlockLoops loops;
     // A piece's envelopes (then gains), thresholds and output gains, for the

@@ -19,6 +19,8 @@
 // The platform folder of the bundle; the about line names it.
 #if defined(_WIN32)
 #define QZ_PLATFORM "x86_64-win"
+#elif defined(__aarch64__)
+#define QZ_PLATFORM "aarch64-linux"
 #else
 #define QZ_PLATFORM "x86_64-linux"
 #endif

@@ -105,8 +105,8 @@ template <typename Sample>
 void comparePaths(const PathCase& c) {
     const Stereo in = material(c.rate, 5);
     const Recorded want = runPath<Sample>(EngineCodePath::Reference, c, in);
-    for (EngineCodePath path : {EngineCodePath::Sse2, EngineCodePath::Avx2, EngineCodePath::Avx512}) {
-        if (!Engine::codePathAvailable(path))
+    for (EngineCodePath path : kBuiltCodePaths) {
+        if (path == EngineCodePath::Reference || !Engine::codePathAvailable(path))
             continue;
         SCOPED_TRACE(Engine::codePathName(path));
         const Recorded got = runPath<Sample>(path, c, in);
@@ -170,8 +170,7 @@ class BlockSplits : public ::testing::TestWithParam<PathCase> {};
 TEST_P(BlockSplits, AnySplitIntoBlocksGivesTheSameSamples) {
     const PathCase& c = GetParam();
     const Stereo in = material(c.rate, 9);
-    for (EngineCodePath path : {EngineCodePath::Reference, EngineCodePath::Sse2, EngineCodePath::Avx2,
-                                EngineCodePath::Avx512}) {
+    for (EngineCodePath path : kBuiltCodePaths) {
         if (!Engine::codePathAvailable(path))
             continue;
         SCOPED_TRACE(Engine::codePathName(path));
@@ -198,8 +197,8 @@ TEST_P(BlockSplits, AnySplitIntoBlocksGivesTheSameSamples) {
 TEST(CodePathGlides, EndExactlyAtTheTarget) {
     const Settings before{.thresholdDb = -20.0, .outputGainDb = 0.0};
     const Settings after{.thresholdDb = 0.0, .outputGainDb = 6.0};
-    for (EngineCodePath path : {EngineCodePath::Sse2, EngineCodePath::Avx2, EngineCodePath::Avx512}) {
-        if (!Engine::codePathAvailable(path))
+    for (EngineCodePath path : kBuiltCodePaths) {
+        if (path == EngineCodePath::Reference || !Engine::codePathAvailable(path))
             continue;
         SCOPED_TRACE(Engine::codePathName(path));
         for (int32_t block : {512, 100}) {

@@ -35,8 +35,7 @@ double pathGain(EngineCodePath path, const GainCurve& curve, bool soft, double e
     return gains[0];
 }
 
-const EngineCodePath kPaths[] = {EngineCodePath::Reference, EngineCodePath::Sse2, EngineCodePath::Avx2,
-                                 EngineCodePath::Avx512};
+const auto& kPaths = kBuiltCodePaths;
 
 TEST_P(GainCurvePoints, GainAndAboveFlag) {
     const CurvePoint& p = GetParam();

@@ -15,8 +15,7 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr size_t kSettle = 24000; // half a second: attack 1 ms, RMS 30 ms
 
-const EngineCodePath kPaths[] = {EngineCodePath::Reference, EngineCodePath::Sse2, EngineCodePath::Avx2,
-                                 EngineCodePath::Avx512};
+const auto& kPaths = kBuiltCodePaths;
 
 // The gain in dB the engine settles to for a steady level (a constant
 // signal, whose RMS is its value) with the given settings.
@@ -89,7 +88,7 @@ TEST_P(HotLevels, GainNeverRisesAboveTheKneeRegion) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, HotLevels, ::testing::ValuesIn(kPaths), [](const auto& info) {
     std::string name = Engine::codePathName(info.param);
-    std::erase(name, '-');
+    std::erase_if(name, [](char c) { return c == '-' || c == ' '; });
     return name;
 });
 

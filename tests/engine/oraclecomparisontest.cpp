@@ -126,8 +126,7 @@ TEST_P(OracleComparison, IrregularBlocksMatchTranscription) { compare<double>(Ge
 
 // Every code path this CPU runs, not only the default one.
 TEST_P(OracleComparison, EveryCodePathMatchesTranscription) {
-    for (EngineCodePath path : {EngineCodePath::Reference, EngineCodePath::Sse2, EngineCodePath::Avx2,
-                                EngineCodePath::Avx512}) {
+    for (EngineCodePath path : kBuiltCodePaths) {
         if (!Engine::codePathAvailable(path))
             continue;
         SCOPED_TRACE(Engine::codePathName(path));

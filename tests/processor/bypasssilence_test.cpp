@@ -190,8 +190,7 @@ TEST_P(BypassAndSilence, NothingLostNothingStaleNoJump) {
 
 std::vector<Case> cases() {
     std::vector<Case> all;
-    for (EngineCodePath path :
-         {EngineCodePath::Reference, EngineCodePath::Sse2, EngineCodePath::Avx2, EngineCodePath::Avx512})
+    for (EngineCodePath path : kBuiltCodePaths)
         for (const Script& s : kScripts)
             all.push_back({path, &s});
     return all;
@@ -199,7 +198,7 @@ std::vector<Case> cases() {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, BypassAndSilence, ::testing::ValuesIn(cases()), [](const auto& info) {
     std::string path = Engine::codePathName(info.param.path);
-    std::erase(path, '-');
+    std::erase_if(path, [](char c) { return c == '-' || c == ' '; });
     return path + "_" + info.param.script->name;
 });
 
