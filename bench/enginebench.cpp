@@ -11,6 +11,7 @@
 // engine's choice of code paths, so the same settings and signal also
 // measure an engine from before there were any (an older tree's qz_engine,
 // bench/RESULTS.md shows how).
+#include "benchsettings.h"
 #include "engine/engine.h"
 #include "literalengine.h"
 #include "parameters/parameterset.h"
@@ -34,28 +35,12 @@ using qz::EngineCodePath;
 enum class EngineCodePath { Default };
 #endif
 using qz::ParameterValues;
+using qzbench::Setting;
+using qzbench::kTestSignalSettings;
 using qz::test::LiteralEngine;
 
 constexpr double kRate = 48000.0;
 constexpr size_t kSignalFrames = 48000; // one second, looped
-
-struct Setting {
-    const char* name;
-    double attackMs, releaseMs, thresholdDb, ratio;
-    bool softKnee, lookAhead;
-    double amplitude; // of the test signal: a sine with a little noise
-
-    ParameterValues values() const {
-        ParameterValues v;
-        v.attack = qz::toNormalized(qz::kParameterSet[qz::kAttack], attackMs);
-        v.release = qz::toNormalized(qz::kParameterSet[qz::kRelease], releaseMs);
-        v.threshold = qz::toNormalized(qz::kParameterSet[qz::kThreshold], thresholdDb);
-        v.ratio = qz::toNormalized(qz::kParameterSet[qz::kRatio], ratio);
-        v.softKnee = softKnee ? 1 : 0;
-        v.lookAhead = lookAhead;
-        return v;
-    }
-};
 
 const Setting kSettings[] = {
     {"DefaultsBelowThreshold", 100.0, 500.0, -20.0, 4.0, false, false, 0.01},
@@ -65,14 +50,6 @@ const Setting kSettings[] = {
     {"LookAhead", 1.0, 100.0, -30.0, 8.0, false, true, 0.5},
 };
 
-// The whole-bundle benchmark's settings (peerbench.cpp), on its test signal.
-const Setting kTestSignalSettings[] = {
-    {"SoftKneeLookAhead10ms", 10.0, 100.0, -20.0, 4.0, true, true, 0.0},
-    {"HardKnee10ms", 10.0, 100.0, -20.0, 4.0, false, false, 0.0},
-    {"HardKneeLookAhead0.1ms", 0.1, 100.0, -20.0, 4.0, false, true, 0.0},
-    {"SoftKnee0.1ms", 0.1, 100.0, -20.0, 4.0, true, false, 0.0},
-    {"BelowThreshold", 10.0, 100.0, 0.0, 4.0, false, false, 0.0},
-};
 
 template <typename Sample>
 struct Signal {
@@ -238,7 +215,7 @@ void registerTestSignal(const std::string& bits) {
                                          });
 #ifndef QZ_BENCH_WITHOUT_CODE_PATHS
     // Every code path, in each setting.
-    for (EngineCodePath path : kBuiltCodePaths)
+    for (EngineCodePath path : qz::kBuiltCodePaths)
         if (Engine::codePathAvailable(path))
             for (const Setting& s : kTestSignalSettings)
                 benchmark::RegisterBenchmark(
