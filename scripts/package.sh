@@ -10,9 +10,33 @@
 #   QZ_HV2R-<version>-x86_64-win.zip        the Windows bundle and the presets,
 #                                           to copy by hand
 # from the Linux tree (build) and the MinGW-w64 tree (build-win).
+#
+#   scripts/package.sh --arm64   instead: the same .deb and .tar.gz for 64-bit
+#                                ARM from the cross-built tree (build-arm64):
+#                                qz-hv2r_<version>_arm64.deb and
+#                                QZ_HV2R-<version>-aarch64-linux.tar.gz
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-packaging.sh
+
+if [ "${1:-}" = --arm64 ]; then
+  bash scripts/setup-arm64.sh
+  arm_build=${QZ_ARM64_BUILD:-build-arm64}
+  version=$(sed -n 's/^project(QZ_HV2R VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  dist="$PWD/dist"
+  cmake -S . -B "$arm_build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake >/dev/null
+  cmake --build "$arm_build" -j"$(nproc)" --target QZ_HV2R qz_hv2r_lv2 qz_hv2r_lv2ui vst3-process factory_presets package_docs
+  mkdir -p "$dist"
+  rm -rf "$arm_build/cpack"
+  # dpkg-shlibdeps takes the target from DEB_HOST_ARCH: the arm64 libraries'
+  # packages then give the dependencies, and the cross binutils read the files.
+  (cd "$arm_build" && DEB_HOST_ARCH=arm64 cpack -B "$PWD/cpack" >/dev/null)
+  for f in "qz-hv2r_${version}_arm64.deb" "QZ_HV2R-$version-aarch64-linux.tar.gz"; do
+    cp "$arm_build/cpack/$f" "$dist/$f"
+    echo "$dist/$f"
+  done
+  exit 0
+fi
 
 linux_build=${QZ_LINUX_BUILD:-build}
 windows_build=${QZ_WINDOWS_BUILD:-build-win}

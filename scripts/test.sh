@@ -3,8 +3,9 @@
 # the unit, end-to-end, editor (under Xvfb), soak and Ardour tests; the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer and the
 # threading tests under ThreadSanitizer; each fuzzer for a bounded time; the
-# Windows bundle's checks under Wine; and the release packages (.deb and the
-# Windows installer) installed, tested and removed again.
+# Windows bundle's checks under Wine; the release packages (.deb and the
+# Windows installer) installed, tested and removed again; and the 64-bit ARM
+# editions cross-built and tested under qemu, with their packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QZ_WITH_ARDOUR=1
@@ -17,3 +18,4 @@ bash scripts/test-sanitizers.sh
 bash scripts/fuzz.sh
 bash scripts/test-windows.sh
 bash scripts/test-packages.sh
+bash scripts/test-arm64.sh

@@ -3,6 +3,7 @@
 // emulation, where time means nothing; valgrind natively):
 //
 //   qz-engine-work PATH SETTING FRAMES [--double]
+//   qz-engine-work --paths | --settings     the names, one per line
 //
 // PATH is a code path by its name (Reference, SSE2, AVX2, AVX-512, NEON,
 // NEON pairs; only letters and digits count) or "fastest", SETTING one of the
@@ -92,6 +93,16 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--paths") == 0) {
+        for (qz::EngineCodePath p : qz::kBuiltCodePaths)
+            std::printf("%s\n", qz::Engine::codePathName(p));
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--settings") == 0) {
+        for (const qzbench::Setting& s : qzbench::kTestSignalSettings)
+            std::printf("%s\n", s.name);
+        return 0;
+    }
     if (argc < 4 || argc > 5 || (argc == 5 && std::strcmp(argv[4], "--double") != 0))
         return usage();
     qz::Engine engine;

@@ -78,9 +78,10 @@ struct VectorGrid {
 };
 
 // The path an engine takes unless told otherwise, or the next one down that
-// the CPU runs.
+// the CPU runs. On AArch64 the two-lane loop: it executes fewer instructions
+// per frame than the pairs (bench/arm64-instructions.md).
 #if defined(__aarch64__)
-inline constexpr EngineCodePath kFastestCodePath = EngineCodePath::NeonPairs;
+inline constexpr EngineCodePath kFastestCodePath = EngineCodePath::Neon;
 #else
 inline constexpr EngineCodePath kFastestCodePath = EngineCodePath::Avx512;
 #endif

@@ -1,6 +1,7 @@
 // Small audio-file helper for the check against Ardour:
 //   qz-audio-compare frames FILE              prints "FRAMES RATE CHANNELS"
 //   qz-audio-compare to-float IN OUT.wav      copies IN as 32-bit float WAV
+//   qz-audio-compare to-double IN OUT.wav     copies IN as 64-bit float WAV
 //   qz-audio-compare channels IN OUT.wav FIRST COUNT
 //                                             copies COUNT channels from FIRST
 //                                             (0-based) as 32-bit float WAV
@@ -49,12 +50,12 @@ bool readAudio(const std::string& path, Audio& audio)
     return true;
 }
 
-bool writeFloatWav(const std::string& path, const Audio& audio)
+bool writeWav(const std::string& path, const Audio& audio, int subtype = SF_FORMAT_FLOAT)
 {
     SF_INFO info {};
     info.samplerate = audio.rate;
     info.channels = audio.channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    info.format = SF_FORMAT_WAV | subtype;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file) {
         std::fprintf(stderr, "qz-audio-compare: cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
@@ -174,6 +175,7 @@ int usage()
 {
     std::fprintf(stderr, "usage: qz-audio-compare frames FILE\n"
                          "       qz-audio-compare to-float IN OUT.wav\n"
+                         "       qz-audio-compare to-double IN OUT.wav\n"
                          "       qz-audio-compare channels IN OUT.wav FIRST COUNT\n"
                          "       qz-audio-compare compare REFERENCE ACTUAL [--tolerance T] [--max-shift N]\n");
     return 2;
@@ -195,7 +197,13 @@ int main(int argc, char** argv)
     }
     if (command == "to-float" && argc == 4) {
         Audio audio;
-        if (!readAudio(argv[2], audio) || !writeFloatWav(argv[3], audio))
+        if (!readAudio(argv[2], audio) || !writeWav(argv[3], audio))
+            return 2;
+        return 0;
+    }
+    if (command == "to-double" && argc == 4) {
+        Audio audio;
+        if (!readAudio(argv[2], audio) || !writeWav(argv[3], audio, SF_FORMAT_DOUBLE))
             return 2;
         return 0;
     }
@@ -208,7 +216,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "qz-audio-compare: %s has no channels %s to %s\n", argv[2], argv[4], argv[5]);
             return 2;
         }
-        return writeFloatWav(argv[3], part) ? 0 : 2;
+        return writeWav(argv[3], part) ? 0 : 2;
     }
     if (command == "compare" && argc >= 4) {
         double tolerance = 1e-6;
