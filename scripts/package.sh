@@ -17,7 +17,6 @@
 #                                QZ_HV2R-<version>-aarch64-linux.tar.gz
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup-packaging.sh
 
 if [ "${1:-}" = --arm64 ]; then
   bash scripts/setup-arm64.sh
@@ -37,6 +36,8 @@ if [ "${1:-}" = --arm64 ]; then
   done
   exit 0
 fi
+
+bash scripts/setup-packaging.sh
 
 linux_build=${QZ_LINUX_BUILD:-build}
 windows_build=${QZ_WINDOWS_BUILD:-build-win}

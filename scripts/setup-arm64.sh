@@ -25,5 +25,7 @@ packages=(
   # edition's test host (suil and XTest only so that configuring finds what
   # the test tree asks for).
   libgtest-dev:arm64 libgmock-dev:arm64 liblilv-dev:arm64 libsuil-dev:arm64 libxtst-dev:arm64
+  # The arm64 packages: dpkg-shlibdeps, lintian, and file to tell the binaries' machine.
+  dpkg-dev lintian file
 )
 bash scripts/install-packages.sh "${packages[@]}"

@@ -47,7 +47,8 @@ fi
 file "$arm_build/QZ_HV2R.vst3/Contents/aarch64-linux/QZ_HV2R.so" | sed 's/^/  /'
 
 step "the arm64 tests under the emulator"
-ctest --test-dir "$arm_build" --output-on-failure -j"$jobs" >"$arm_build/ctest.log" 2>&1 ||
+# Its own budget: no test under the emulator takes a minute; five stop it.
+ctest --test-dir "$arm_build" --output-on-failure -j"$jobs" --timeout 300 >"$arm_build/ctest.log" 2>&1 ||
   { fail "the arm64 tests fail"; grep -E "Failed|\*\*\*|Not Run" "$arm_build/ctest.log" | head -30; }
 grep -E "tests passed|tests failed" "$arm_build/ctest.log" | sed 's/^/  /'
 
