@@ -26,7 +26,7 @@ void recoverFromNonFinite(EngineState& s) {
     const PeakMeter& o = s.outputMeter;
     if (allFinite(d.meanSquare, d.detectorLevel, d.previousDetectorLevel, d.envelope, s.smoothedThreshold,
                   s.smoothedOutputGain, i.peak, i.fast, i.slow, o.peak, o.fast, o.slow, g.meanSquare, g.level,
-                  g.envelope, g.thresholdOffset, g.gainOffset))
+                  g.envelope, g.thresholdOffset, g.gainOffset, s.heldReduction))
         return;
     if (!s.detector.isFinite() || !std::isfinite(s.smoothedThreshold) || !std::isfinite(s.smoothedOutputGain) ||
         !allFinite(g.meanSquare, g.level, g.envelope, g.thresholdOffset, g.gainOffset)) {
@@ -40,6 +40,8 @@ void recoverFromNonFinite(EngineState& s) {
         s.inputMeter = PeakMeter{};
     if (!s.outputMeter.isFinite())
         s.outputMeter = PeakMeter{};
+    if (!std::isfinite(s.heldReduction))
+        s.heldReduction = 0.0;
 }
 
 template <typename Sample>

@@ -3,6 +3,7 @@
 #include "engine.h"
 
 #include "enginestate.h"
+#include "parameters/parameterset.h"
 
 #include <algorithm>
 #include <new>
@@ -63,7 +64,8 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     const int32_t delay = slots - 1;
     const int32_t room = delayRoom(delay);
     const size_t channel = static_cast<size_t>(delay) + static_cast<size_t>(room) + 2 * DelayLine::kDelaySlack;
-    const size_t tables = 4 * (static_cast<size_t>(kMaxPieceSamples) + 1);
+    const size_t meterTables = 4 * (static_cast<size_t>(kMaxPieceSamples) + 1);
+    const size_t tables = meterTables + static_cast<size_t>(reductionTableSize(kMaxPieceSamples));
     const size_t scratch = static_cast<size_t>(kMaxPieceSamples) + 8;
     try {
         s->memory.reset(new double[2 * channel + tables + 3 * scratch]()); // zeroed: the delay line starts silent
@@ -89,6 +91,9 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     s->meterFastCoef = makeOnePole(EngineTimes::kMeterFastMs, s->sampleRate);
     s->meterSlowCoef = makeOnePole(EngineTimes::kMeterSlowMs, s->sampleRate);
     s->meterTables = makeMeterTables(p, s->meterFastCoef, s->meterSlowCoef, kMaxPieceSamples);
+    s->reductionFall =
+        makeReductionFall(p + meterTables, onePoleCoefficient(kReductionFallMs, s->sampleRate), kMaxPieceSamples);
+    s->heldReduction = 0.0;
     p += tables;
     s->envelopeScratch = p;
     s->thresholdScratch = p + scratch;
@@ -151,6 +156,12 @@ void Engine::delayedInput(double* left, double* right) const {
 }
 
 const MeterValues& Engine::meters() const { return s->meters; }
+
+double reductionReading(const MeterValues& meters) {
+    const ParameterDefinition& d = kParameterSet[kReduction];
+    const double dB = meters.liftDb - meters.reductionDb;
+    return dB < d.min ? d.min : dB > d.max ? d.max : dB;
+}
 
 void Engine::clearMeters() { s->meters = MeterValues{}; }
 

@@ -23,7 +23,19 @@ struct MeterValues {
     bool overIn = false;
     bool overOut = false;
     bool above = false;
+    // The gain the compressor applied (before the output gain), in dB, both
+    // 0 or above: the largest reduction of the block as the meter holds it
+    // (a new one at once, falling back over 400 ms), and the largest lift
+    // above unity (the soft knee below the threshold, ratios below 1).
+    double reductionDb = 0.0;
+    double liftDb = 0.0;
 };
+
+// The Reduction meter's reading in dB: the lift less the reduction (-6.2 for
+// 6.2 dB of reduction), limited to the range of the meter's parameter. The
+// two are rarely both above 0, and then only while a held reduction falls
+// back over a lift.
+double reductionReading(const MeterValues& meters);
 
 // The block loops come in several variants with the same results (to
 // rounding): a plain per-sample reference and vector loops for the widths

@@ -11,6 +11,7 @@
 #include "metermeasure.h"
 #include "meterruns.h"
 #include "onepole.h"
+#include "reductionmeter.h"
 
 #include <cstdint>
 #include <memory>
@@ -120,6 +121,8 @@ struct EngineState {
     int32_t holdCounter = 0;
     PeakMeter inputMeter;
     PeakMeter outputMeter;
+    ReductionFall reductionFall;
+    double heldReduction = 0.0; // the Reduction meter's held value after the last sample, dB
     MeterValues meters;
 
     EngineCodePath preferredPath = kFastestCodePath; // the fastest the CPU runs, unless chosen

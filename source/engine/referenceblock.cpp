@@ -1,10 +1,12 @@
 // The plain block loop: one sample at a time, every stage in the written
 // order (smoothing, delay line, detector and envelope, gain with std::pow,
-// output, meters on every sample). It is the reference the vector loops are
+// output, meters on every sample, the Reduction meter's dB with std::log10).
+// It is the reference the vector loops are
 // tested against, and the loop for CPUs or builds without them.
 #include "enginestate.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qz {
 namespace {
@@ -20,6 +22,7 @@ void referenceBlock(EngineState& s, const Sample* const* in, Sample* const* out,
     const OnePole fastCoef = s.meterFastCoef;
     const OnePole slowCoef = s.meterSlowCoef;
     const int32_t window = s.holdWindowSamples;
+    const double fall = s.reductionFall.pole;
 
     double threshold = s.smoothedThreshold;
     double outputGain = s.smoothedOutputGain;
@@ -29,6 +32,9 @@ void referenceBlock(EngineState& s, const Sample* const* in, Sample* const* out,
     int32_t hold = s.holdCounter;
     bool overIn = false;
     bool overOut = false;
+    double held = s.heldReduction;
+    double largestReduction = 0.0;
+    double largestLift = 0.0;
 
     for (int32_t offset = 0; offset < numSamples;) {
         const int32_t n = std::min(numSamples - offset, s.delay.room);
@@ -58,6 +64,19 @@ void referenceBlock(EngineState& s, const Sample* const* in, Sample* const* out,
             const double left = outputGain * (dl * g);
             const double right = outputGain * (dr * g);
 
+            // The Reduction meter: a larger reduction shows at once, the held
+            // one falls back; a lift is taken as it is. A gain that is not a
+            // number wins no comparison.
+            const double dB = g == 1.0 ? 0.0 : 20.0 * std::log10(g);
+            held = fall * held;
+            if (-dB > held)
+                held = -dB;
+            held = heldOrNone(held);
+            if (held > largestReduction)
+                largestReduction = held;
+            if (dB > largestLift)
+                largestLift = dB;
+
             overIn |= inputMeter.step(meterMagnitude(l, r), fastCoef, slowCoef) > 1.0;
             overOut |= outputMeter.step(meterMagnitude(left, right), fastCoef, slowCoef) > 1.0;
             if (++hold > window) {
@@ -78,6 +97,9 @@ void referenceBlock(EngineState& s, const Sample* const* in, Sample* const* out,
     s.inputMeter = inputMeter;
     s.outputMeter = outputMeter;
     s.holdCounter = hold;
+    s.heldReduction = held;
+    s.meters.reductionDb = largestReduction;
+    s.meters.liftDb = largestLift;
     s.meters.overIn = overIn;
     s.meters.overOut = overOut;
     s.meters.vuIn = meterValue(inputMeter.level());

@@ -137,6 +137,7 @@ void Lv2Plugin::writeOutputs() {
     put(parameterPort(kOverIn), meters.overIn ? 1.0f : 0.0f);
     put(parameterPort(kOverOut), meters.overOut ? 1.0f : 0.0f);
     put(parameterPort(kAbove), meters.above ? 1.0f : 0.0f);
+    put(parameterPort(kReduction), static_cast<float>(reductionReading(meters)));
     put(kLatencyPort, static_cast<float>(core.engine().delaySamples()));
 }
 

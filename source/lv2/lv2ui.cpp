@@ -137,9 +137,9 @@ Lv2Ui::~Lv2Ui() { close(); }
 void Lv2Ui::portEvent(uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer) {
     if (format != 0 || bufferSize != sizeof(float) || !buffer || !controller_)
         return;
-    if (port < kFirstParameterPort || port >= kLatencyPort)
+    const uint32_t id = parameterOfPort(port);
+    if (id >= kParameterCount)
         return;
-    const uint32_t id = port - kFirstParameterPort;
     float value;
     std::memcpy(&value, buffer, sizeof value);
     if (!handler_.takesPortEvent(id, value))

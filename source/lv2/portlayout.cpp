@@ -55,7 +55,7 @@ std::string portSymbol(const ParameterDefinition& d) {
 std::string portName(const ParameterDefinition& d) { return isEnablePort(d) ? "Enabled" : ascii(d.title); }
 
 std::string portUnit(const ParameterDefinition& d) {
-    if (!isInputControl(d))
+    if (!isInputControl(d) && d.id != kReduction)
         return {};
     const std::string units = ascii(d.units);
     if (units == "ms")

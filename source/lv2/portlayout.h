@@ -1,9 +1,11 @@
 #pragma once
 // The LV2 edition's ports, all derived from the parameter table: the four
-// audio ports, then one control port per parameter at index
-// kFirstParameterPort + id (settings as inputs, meters as outputs), then the
-// latency output. Bypass becomes the host's enable port: 1 processes, 0
-// bypasses, so its value is the inverse of the Bypass setting.
+// audio ports, then one control port per parameter of the first edition (ids
+// 0 to 12) at index kFirstParameterPort + id (settings as inputs, meters as
+// outputs), then the latency output, then the ports of parameters added
+// since (the Reduction meter), so that no earlier port changes its index.
+// Bypass becomes the host's enable port: 1 processes, 0 bypasses, so its
+// value is the inverse of the Bypass setting.
 
 #include "parameters/parameterset.h"
 
@@ -12,17 +14,32 @@
 
 namespace qz::lv2 {
 
+// The parameters whose ports come before the latency port.
+inline constexpr uint32_t kFirstEditionParameters = 13;
+
 enum PortIndex : uint32_t {
     kInputLeft = 0,
     kInputRight = 1,
     kOutputLeft = 2,
     kOutputRight = 3,
     kFirstParameterPort = 4,
-    kLatencyPort = kFirstParameterPort + kParameterCount,
-    kPortCount = kLatencyPort + 1,
+    kLatencyPort = kFirstParameterPort + kFirstEditionParameters,
+    kPortCount = kLatencyPort + 1 + (kParameterCount - kFirstEditionParameters),
 };
 
-constexpr uint32_t parameterPort(uint32_t id) { return kFirstParameterPort + id; }
+constexpr uint32_t parameterPort(uint32_t id) {
+    return id < kFirstEditionParameters ? kFirstParameterPort + id : kLatencyPort + 1 + (id - kFirstEditionParameters);
+}
+
+// The parameter id of a port, or kParameterCount for the audio and latency
+// ports and indices past the last port.
+constexpr uint32_t parameterOfPort(uint32_t port) {
+    if (port >= kFirstParameterPort && port < kLatencyPort)
+        return port - kFirstParameterPort;
+    if (port > kLatencyPort && port < kPortCount)
+        return port - (kLatencyPort + 1) + kFirstEditionParameters;
+    return kParameterCount;
+}
 
 // Settings are input ports, meters (read-only parameters) output ports.
 constexpr bool isInputControl(const ParameterDefinition& d) { return (d.flags & ParamFlags::kIsReadOnly) == 0; }
@@ -46,7 +63,8 @@ std::string portSymbol(const ParameterDefinition& d);
 std::string portName(const ParameterDefinition& d);
 
 // The unit of a port's value through the LV2 units extension ("ms", "db"),
-// or empty. Meters carry a 0 to 1 reading, not a level, so they get none.
+// or empty. The level meters carry a 0 to 1 reading, not a level, so they get
+// none; the Reduction meter's value is in dB.
 std::string portUnit(const ParameterDefinition& d);
 
 } // namespace qz::lv2

@@ -22,7 +22,8 @@ enum ParamId : uint32_t {
     kOverOut = 10,
     kAbove = 11,
     kBypass = 12,
-    kParameterCount = 13,
+    kReduction = 13,
+    kParameterCount = 14,
 };
 
 enum class ParamKind { Linear, Exponential, Toggle };
@@ -63,6 +64,9 @@ inline constexpr std::array<ParameterDefinition, kParameterCount> kParameterSet{
     {kAbove, u"Above", u"", ParamKind::Toggle, 0.0, 1.0, 0.0, 1, ParamFlags::kIsReadOnly, 0},
     {kBypass, u"Bypass", u"", ParamKind::Toggle, 0.0, 1.0, 0.0, 1,
      ParamFlags::kCanAutomate | ParamFlags::kIsBypass, 0},
+    // The gain the compressor applies, in dB: -6.2 for 6.2 dB of reduction,
+    // above 0 for a lift (the soft knee below the threshold, ratios below 1).
+    {kReduction, u"Reduction", u"dB", ParamKind::Linear, -40.0, 10.0, 0.0, 0, ParamFlags::kIsReadOnly, 1},
 }};
 
 constexpr const ParameterDefinition* findParameter(uint32_t id) {

@@ -9,7 +9,13 @@ namespace qz {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-void MeterReporter::reset() { last = MeterValues{}; }
+// Reduction reads 0 dB when cleared: the parameter's default.
+double MeterReporter::restingReduction() { return defaultNormalized(kParameterSet[kReduction]); }
+
+void MeterReporter::reset() {
+    last = MeterValues{};
+    lastReduction = restingReduction();
+}
 
 namespace {
 template <typename T>
@@ -31,6 +37,7 @@ void MeterReporter::report(IParameterChanges* changes, const MeterValues& meters
     sendIfChanged(changes, kOverIn, meters.overIn, last.overIn);
     sendIfChanged(changes, kOverOut, meters.overOut, last.overOut);
     sendIfChanged(changes, kAbove, meters.above, last.above);
+    sendIfChanged(changes, kReduction, toNormalized(kParameterSet[kReduction], reductionReading(meters)), lastReduction);
 }
 
 } // namespace qz

@@ -12,15 +12,18 @@ namespace qz {
 
 class MeterReporter {
 public:
-    // Forgets what was reported: the next non-zero value is always sent.
+    // Forgets what was reported: the next non-zero value (for Reduction: not
+    // 0 dB) is always sent.
     void reset();
     // One point at offset 0 per changed value (ids VuIn, VuOut, OverIn,
-    // OverOut, Above). changes may be null: then nothing is sent, but the
-    // values still count as handled.
+    // OverOut, Above, Reduction). changes may be null: then nothing is sent,
+    // but the values still count as handled.
     void report(Steinberg::Vst::IParameterChanges* changes, const MeterValues& meters);
 
 private:
     MeterValues last;
+    double lastReduction = restingReduction(); // normalized
+    static double restingReduction();
 };
 
 } // namespace qz

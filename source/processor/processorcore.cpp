@@ -76,7 +76,8 @@ void ProcessorCore::process(const Sample* const* in, Sample* const* out, int32_t
         silentSamples_ = 0;
     }
     // In pieces the scratch space holds; the meters of the whole block: the
-    // over flags of every piece, the levels and the above flag at its end.
+    // over flags of every piece, the levels and the above flag at its end,
+    // the largest reduction and lift of any piece.
     MeterValues meters;
     for (int32_t offset = 0; offset < numSamples;) {
         const int32_t n = std::min(numSamples - offset, kPiece);
@@ -84,7 +85,13 @@ void ProcessorCore::process(const Sample* const* in, Sample* const* out, int32_t
         Sample* const pieceOut[2] = {out[0] + offset, out[1] + offset};
         processPiece(pieceIn, pieceOut, n);
         const MeterValues& piece = engine_.meters();
-        meters = {piece.vuIn, piece.vuOut, meters.overIn || piece.overIn, meters.overOut || piece.overOut, piece.above};
+        meters = {piece.vuIn,
+                  piece.vuOut,
+                  meters.overIn || piece.overIn,
+                  meters.overOut || piece.overOut,
+                  piece.above,
+                  std::max(meters.reductionDb, piece.reductionDb),
+                  std::max(meters.liftDb, piece.liftDb)};
         offset += n;
     }
     engine_.setMeters(meters);

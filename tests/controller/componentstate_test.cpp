@@ -49,7 +49,7 @@ protected:
     // Every parameter away from its default and from the example record,
     // meters included, so a missing or stray change shows.
     void setMarkers() {
-        for (ParamID id = 0; id < 13; ++id)
+        for (ParamID id = 0; id < kParameterCount; ++id)
             ASSERT_EQ(controller->setParamNormalized(id, marker(id)), kResultTrue);
     }
     static ParamValue marker(ParamID id) { return 0.1 + 0.05 * id; }
@@ -62,7 +62,7 @@ TEST_F(ComponentStateTest, ExampleRecordSetsIdsZeroToSixAndTwelve) {
     for (ParamID id = 0; id <= 6; ++id)
         EXPECT_EQ(controller->getParamNormalized(id), expected[id]) << id;
     EXPECT_EQ(controller->getParamNormalized(kBypass), 0.0);
-    for (ParamID id = kVuIn; id <= kAbove; ++id)
+    for (ParamID id : {kVuIn, kVuOut, kOverIn, kOverOut, kAbove, kReduction})
         EXPECT_EQ(controller->getParamNormalized(id), marker(id)) << "meter " << id;
     EXPECT_EQ(shown(kSoftKnee, controller->getParamNormalized(kSoftKnee)), "On");
 }
@@ -131,10 +131,10 @@ TEST_F(ComponentStateTest, NotANumberTakesTheDefault) {
 
 TEST_F(ComponentStateTest, NotANumberFromTheHostTakesTheDefault) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (ParamID id = 0; id < 13; ++id) {
+    for (ParamID id = 0; id < kParameterCount; ++id) {
         ASSERT_EQ(controller->setParamNormalized(id, 0.9), kResultTrue);
         ASSERT_EQ(controller->setParamNormalized(id, nan), kResultTrue);
-        EXPECT_EQ(controller->getParamNormalized(id), id <= kOutputGain ? 0.5 : 0.0) << id;
+        EXPECT_EQ(controller->getParamNormalized(id), id <= kOutputGain ? 0.5 : id == kReduction ? 0.8 : 0.0) << id;
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(ComponentStateTest, TruncatedStreamChangesNothing) {
     ASSERT_EQ(bytes.size(), 60u);
     for (size_t size : {59u, 48u, 8u, 0u}) {
         EXPECT_EQ(controller->setComponentState(streamOf(bytes, size)), kResultFalse) << size;
-        for (ParamID id = 0; id < 13; ++id)
+        for (ParamID id = 0; id < kParameterCount; ++id)
             EXPECT_EQ(controller->getParamNormalized(id), marker(id)) << size << " id " << id;
     }
 }
@@ -152,7 +152,7 @@ TEST_F(ComponentStateTest, TruncatedStreamChangesNothing) {
 TEST_F(ComponentStateTest, AbsentStreamChangesNothing) {
     setMarkers();
     EXPECT_EQ(controller->setComponentState(nullptr), kResultFalse);
-    for (ParamID id = 0; id < 13; ++id)
+    for (ParamID id = 0; id < kParameterCount; ++id)
         EXPECT_EQ(controller->getParamNormalized(id), marker(id)) << id;
 }
 

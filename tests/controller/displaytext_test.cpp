@@ -32,6 +32,7 @@ constexpr ShownRow kShown[] = {
     {10, "OverOut", {"Off", "Off", "Off", "On", "On"}},
     {11, "Above", {"Off", "Off", "Off", "On", "On"}},
     {12, "Bypass", {"Off", "Off", "Off", "On", "On"}},
+    {13, "Reduction", {"-40.0", "-27.5", "-15.0", "-2.5", "10.0"}},
 };
 
 using DisplayTextTest = ControllerTest;
@@ -61,6 +62,16 @@ TEST_F(DisplayTextTest, TogglesShowOnOnlyAboveOneHalf) {
         EXPECT_EQ(shown(id, 0.5), "Off") << id;
         EXPECT_EQ(shown(id, std::nextafter(0.5, 1.0)), "On") << id;
     }
+}
+
+// The Reduction meter shows the gain in dB to 0.1: negative while reducing,
+// positive for a lift, 0.0 at rest (its default).
+TEST_F(DisplayTextTest, ReductionShowsTheGainInDb) {
+    const auto normalized = [](double dB) { return (dB + 40.0) / 50.0; };
+    EXPECT_EQ(shown(kReduction, normalized(-6.2)), "-6.2");
+    EXPECT_EQ(shown(kReduction, normalized(-10.4846)), "-10.5");
+    EXPECT_EQ(shown(kReduction, 0.8), "0.0");
+    EXPECT_EQ(shown(kReduction, normalized(2.6)), "2.6");
 }
 
 TEST_F(DisplayTextTest, NotANumberNeverShowsNan) {

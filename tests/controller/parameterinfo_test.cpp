@@ -32,13 +32,14 @@ constexpr ExpectedInfo kExpected[] = {
     {10, "OverOut", "", 1, 0.0, 2},
     {11, "Above", "", 1, 0.0, 2},
     {12, "Bypass", "", 1, 0.0, 0x10001},
+    {13, "Reduction", "dB", 0, 0.8, 2},
 };
 
 using ParameterInfoTest = ControllerTest;
 
-TEST_F(ParameterInfoTest, ThirteenParametersWithIdEqualToIndex) {
-    ASSERT_EQ(controller->getParameterCount(), 13);
-    for (int32 index = 0; index < 13; ++index) {
+TEST_F(ParameterInfoTest, FourteenParametersWithIdEqualToIndex) {
+    ASSERT_EQ(controller->getParameterCount(), 14);
+    for (int32 index = 0; index < 14; ++index) {
         ParameterInfo info{};
         ASSERT_EQ(controller->getParameterInfo(index, info), kResultTrue) << index;
         EXPECT_EQ(info.id, static_cast<ParamID>(index));

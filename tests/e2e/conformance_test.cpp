@@ -28,7 +28,7 @@ TEST(Conformance, RepeatedCreationAndInitializeTerminateCycles) {
             EXPECT_EQ(component.value()->terminate(), kResultOk);
             EXPECT_EQ(component.value()->getBusCount(kAudio, kInput), 0) << "terminate removes the buses";
             EXPECT_EQ(controller.value()->initialize(nullptr), kResultOk);
-            EXPECT_EQ(controller.value()->getParameterCount(), 13);
+            EXPECT_EQ(controller.value()->getParameterCount(), 14);
             EXPECT_EQ(controller.value()->terminate(), kResultOk);
             EXPECT_EQ(controller.value()->getParameterCount(), 0);
         }

@@ -1,4 +1,4 @@
-// The thirteen parameters as a host lists, shows, types and restores them
+// The fourteen parameters as a host lists, shows, types and restores them
 // through the bundle's controller.
 #include "bundle.h"
 
@@ -18,16 +18,16 @@ struct Info {
     int32 flags;
 };
 
-const Info kInfos[13] = {
+const Info kInfos[14] = {
     {"Attack", "ms", 0, 0.5, 1},   {"Release", "ms", 0, 0.5, 1}, {"Threshold", "dB", 0, 0.5, 1},
     {"Ratio", "", 0, 0.5, 1},      {"Output Gain", "dB", 0, 0.5, 1}, {"Soft Knee", "", 1, 0.0, 1},
     {"Look Ahead", "", 1, 0.0, 1}, {"VuIn", "dB", 0, 0.0, 2},    {"VuOut", "dB", 0, 0.0, 2},
     {"OverIn", "", 1, 0.0, 2},     {"OverOut", "", 1, 0.0, 2},   {"Above", "", 1, 0.0, 2},
-    {"Bypass", "", 1, 0.0, 0x10001},
+    {"Bypass", "", 1, 0.0, 0x10001},  {"Reduction", "dB", 0, 0.8, 2},
 };
 
 // Shown text at n = 0, 0.25, 0.5, 0.75, 1.
-const char* const kTexts[13][5] = {
+const char* const kTexts[14][5] = {
     {"0.0", "50.0", "100.0", "150.0", "200.0"},
     {"50", "158", "500", "1581", "5000"},
     {"-40.0", "-30.0", "-20.0", "-10.0", "0.0"},
@@ -41,15 +41,16 @@ const char* const kTexts[13][5] = {
     {"Off", "Off", "Off", "On", "On"},
     {"Off", "Off", "Off", "On", "On"},
     {"Off", "Off", "Off", "On", "On"},
+    {"-40.0", "-27.5", "-15.0", "-2.5", "10.0"},
 };
 
 } // namespace
 
-TEST(Parameters, ThirteenWithTheirDescriptors) {
+TEST(Parameters, FourteenWithTheirDescriptors) {
     e2e::Rig rig({}, false);
     const auto params = rig.plugin->parameters();
-    ASSERT_EQ(params.size(), 13u);
-    for (size_t i = 0; i < 13; ++i) {
+    ASSERT_EQ(params.size(), 14u);
+    for (size_t i = 0; i < 14; ++i) {
         SCOPED_TRACE(kInfos[i].title);
         EXPECT_EQ(params[i].info.id, i);
         EXPECT_EQ(params[i].title, kInfos[i].title);
@@ -67,7 +68,7 @@ TEST(Parameters, ThirteenWithTheirDescriptors) {
 TEST(Parameters, ShownTexts) {
     e2e::Rig rig({}, false);
     const double points[5] = {0.0, 0.25, 0.5, 0.75, 1.0};
-    for (ParamID id = 0; id < 13; ++id)
+    for (ParamID id = 0; id < 14; ++id)
         for (int k = 0; k < 5; ++k) {
             auto text = rig.plugin->valueToText(id, points[k]);
             ASSERT_TRUE(text) << text.error();
@@ -109,19 +110,19 @@ TEST(Parameters, TypedText) {
     }
     for (const char* bad : {"", "abc", "nan"})
         EXPECT_FALSE(rig.plugin->textToValue(e2e::kThreshold, bad)) << "'" << bad << "'";
-    EXPECT_FALSE(rig.plugin->textToValue(13, "1"));
+    EXPECT_FALSE(rig.plugin->textToValue(14, "1"));
 }
 
 TEST(Parameters, UnknownIdsAreRefused) {
     e2e::Rig rig({}, false);
     auto* c = rig.plugin->controller();
     ParameterInfo info{};
-    EXPECT_EQ(c->getParameterInfo(13, info), kResultFalse);
+    EXPECT_EQ(c->getParameterInfo(14, info), kResultFalse);
     EXPECT_EQ(c->getParameterInfo(-1, info), kResultFalse);
     String128 text{};
-    EXPECT_EQ(c->getParamStringByValue(13, 0.5, text), kResultFalse);
+    EXPECT_EQ(c->getParamStringByValue(14, 0.5, text), kResultFalse);
     EXPECT_EQ(c->setParamNormalized(4711, 0.5), kResultFalse);
-    EXPECT_EQ(c->getParamNormalized(13), 0.0);
+    EXPECT_EQ(c->getParamNormalized(14), 0.0);
 }
 
 TEST(Parameters, ControllerFollowsTheProcessorState) {
@@ -136,8 +137,8 @@ TEST(Parameters, ControllerFollowsTheProcessorState) {
     ASSERT_EQ(rig.component()->setState(e2e::streamOf(bytes)), kResultOk);
     rig.plugin->controller()->setParamNormalized(e2e::kVuIn, 0.3);
     ASSERT_EQ(rig.plugin->transferStateToController(), kResultOk);
-    const double expected[13] = {0.25, 0.75, 0.0, 1.0, 0.5, 1.0, 1.0, 0.3, 0, 0, 0, 0, 0.0};
-    for (ParamID id = 0; id < 13; ++id)
+    const double expected[14] = {0.25, 0.75, 0.0, 1.0, 0.5, 1.0, 1.0, 0.3, 0, 0, 0, 0, 0.0, 0.8};
+    for (ParamID id = 0; id < 14; ++id)
         EXPECT_EQ(rig.plugin->controller()->getParamNormalized(id), expected[id]) << id;
 }
 

@@ -309,6 +309,11 @@ TEST(Meters, SentOnlyWhenChangedAndClearedByBypass) {
     }
     EXPECT_EQ(overInSent, 1) << "the over flag is set by a 1.2 peak and sent once";
     EXPECT_EQ(rig.plugin->controller()->getParamNormalized(e2e::kOverIn), 1.0);
+    // About 14 dB of reduction (RMS -1.4 dB, threshold -20 dB, ratio 4):
+    // Reduction runs from -40 dB (0) to +10 dB (1), 0 dB at 0.8.
+    const ParamValue reduction = rig.plugin->controller()->getParamNormalized(e2e::kReduction);
+    EXPECT_LT(reduction, 0.8 - 10.0 / 50.0);
+    EXPECT_GT(reduction, 0.8 - 20.0 / 50.0);
 
     rig.runner->inputChanges().add(e2e::kBypass, 1.0);
     rig.runner->process(512);
@@ -316,6 +321,8 @@ TEST(Meters, SentOnlyWhenChangedAndClearedByBypass) {
         ASSERT_NE(sent.find(id), nullptr) << id;
         EXPECT_EQ(sent.find(id)->lastValue(-1), 0.0) << id;
     }
+    ASSERT_NE(sent.find(e2e::kReduction), nullptr);
+    EXPECT_EQ(sent.find(e2e::kReduction)->lastValue(-1), 0.8) << "Reduction cleared to 0 dB";
     EXPECT_EQ(sent.find(e2e::kOverOut), nullptr) << "the compressed output never went over";
     rig.runner->process(512);
     EXPECT_EQ(sent.getParameterCount(), 0) << "nothing changed while bypassed";

@@ -85,7 +85,9 @@ struct Recorded {
 };
 
 inline MeterValues metersOf(const Engine& e) { return e.meters(); }
-inline MeterValues metersOf(const LiteralEngine& e) { return {e.vuIn, e.vuOut, e.overIn, e.overOut, e.above}; }
+inline MeterValues metersOf(const LiteralEngine& e) {
+    return {e.vuIn, e.vuOut, e.overIn, e.overOut, e.above, e.reductionDb, e.liftDb};
+}
 
 template <typename Sample, typename E>
 void processOne(E& engine, const Sample* const* in, Sample* const* out, int32_t n) {

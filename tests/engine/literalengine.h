@@ -81,16 +81,19 @@ public:
     int32_t writeIndex = 0;
     std::vector<double> delayLeft, delayRight;
     double lookAheadMs = 5.0, rmsTimeMs = 30.0, holdWindowMs = 30.0, meterFastMs = 50.0, meterSlowMs = 500.0,
-           smoothingTimeMs = 50.0;
+           smoothingTimeMs = 50.0, reductionFallMs = 400.0;
 
     double meanSquare = 0.0, detectorLevel = 0.0, previousDetectorLevel = 0.0, envelope = 0.0;
-    Pole envelopeCoef, smoothingCoef, meterFastCoef, meterSlowCoef, rmsCoef, attackCoef, releaseCoef;
+    Pole envelopeCoef, smoothingCoef, meterFastCoef, meterSlowCoef, rmsCoef, attackCoef, releaseCoef, reductionFallCoef;
     double smoothedThreshold = 0.0, smoothedOutputGain = 0.0;
     int32_t holdCounter = 0, holdWindowSamples = 0;
     double inputPeak = 0.0, outputPeak = 0.0, inputFast = 0.0, inputSlow = 0.0, outputFast = 0.0, outputSlow = 0.0;
     double vuIn = 0.0, vuOut = 0.0;
     bool overIn = false, overOut = false, above = false;
     bool aboveNow = false;
+    // Reduction meter: the held reduction (dB, falling back with the pole),
+    // and the block's largest held reduction and largest lift (dB).
+    double heldReduction = 0.0, reductionDb = 0.0, liftDb = 0.0;
 
     // settings
     ParameterValues values;
@@ -161,6 +164,8 @@ public:
             meterFastCoef = pole(meterFastMs, sampleRate);
             meterSlowCoef = pole(meterSlowMs, sampleRate);
             smoothingCoef = pole(smoothingTimeMs, sampleRate);
+            reductionFallCoef = pole(reductionFallMs, sampleRate);
+            heldReduction = 0.0;
             applyParameters(true);
         } else {
             delayLeft.clear();
@@ -168,12 +173,14 @@ public:
         }
         vuIn = vuOut = 0.0;
         overIn = overOut = above = false;
+        reductionDb = liftDb = 0.0;
     }
 
     template <typename Sample>
     void processBlock(const Sample* const* in, Sample* const* out, int32_t numSamples) {
         vuIn = vuOut = 0.0;
         overIn = overOut = above = false;
+        reductionDb = liftDb = 0.0;
         const Sample* inL = in[0];
         const Sample* inR = in[1];
         Sample* outL = out[0];
@@ -276,6 +283,19 @@ public:
                 inputPeak = 0.0;
                 outputPeak = 0.0;
             }
+            // 6b. reduction meter: gain in dB; a reduction (below 0 dB) is held
+            // and falls back, values under 1e-9 dB count as none; a lift is
+            // taken as it is.
+            const double G = 20.0 * std::log10(g);
+            heldReduction = reductionFallCoef.pole * heldReduction;
+            if (-G > heldReduction)
+                heldReduction = -G;
+            if (!(heldReduction >= 1e-9))
+                heldReduction = 0.0;
+            if (heldReduction > reductionDb)
+                reductionDb = heldReduction;
+            if (G > liftDb)
+                liftDb = G;
             // 7. write
             outL[i] = static_cast<Sample>(left);
             outR[i] = static_cast<Sample>(right);

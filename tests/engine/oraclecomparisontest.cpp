@@ -110,12 +110,14 @@ void compare(const Case& c, const std::vector<int32_t>& blocks,
         const MeterValues& g = got.meters[b];
         const MeterValues& w = want.meters[b];
         const bool same = std::fabs(g.vuIn - w.vuIn) <= 1e-12 && std::fabs(g.vuOut - w.vuOut) <= 1e-12 &&
-                          g.overIn == w.overIn && g.overOut == w.overOut && g.above == w.above;
+                          g.overIn == w.overIn && g.overOut == w.overOut && g.above == w.above &&
+                          std::fabs(g.reductionDb - w.reductionDb) <= 1e-9 && std::fabs(g.liftDb - w.liftDb) <= 1e-9;
         if (!same) {
             ++bad;
             ADD_FAILURE() << "block " << b << ": vu " << g.vuIn << "/" << g.vuOut << " over " << g.overIn << g.overOut
-                          << " above " << g.above << " vs oracle " << w.vuIn << "/" << w.vuOut << " " << w.overIn
-                          << w.overOut << " " << w.above;
+                          << " above " << g.above << " reduction " << g.reductionDb << " lift " << g.liftDb
+                          << " vs oracle " << w.vuIn << "/" << w.vuOut << " " << w.overIn << w.overOut << " "
+                          << w.above << " " << w.reductionDb << " " << w.liftDb;
         }
     }
 }

@@ -84,6 +84,7 @@ TEST(Vst3ProcessErrors, BadParametersGiveOneLine)
         {"Threshold=", "no value given for \"Threshold\""},
         {"Soft Knee=maybe", "invalid value \"maybe\" for \"Soft Knee\" (use on or off)"},
         {"VuIn=0.5", "parameter \"VuIn\" is read-only"},
+        {"Reduction=-3", "parameter \"Reduction\" is read-only"},
     };
     for (const auto& row : rows) {
         const auto o = runTool({"--plugin", QZ_BUNDLE_PATH, stereo, out, row.assignment});

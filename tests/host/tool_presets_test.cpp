@@ -192,6 +192,14 @@ TEST_F(ToolPresets, MetersShowTheLevelBesideTheReading)
     const double level = std::stod(m[1]);
     const double reading = std::stod(m[2]);
     EXPECT_NEAR(level, 60.0 * (reading - 1.0), 0.051 + 60 * 0.00005);
+    // Reduction is in dB itself (the gain applied, "-6.2 dB"), no level
+    // reading beside it; the drums are compressed by a few dB.
+    const std::regex reduction(R"(Reduction (-?[0-9]+\.[0-9]) dB\n)");
+    std::vector<double> readings;
+    for (auto it = std::sregex_iterator(o.out.begin(), o.out.end(), reduction); it != std::sregex_iterator(); ++it)
+        readings.push_back(std::stod((*it)[1]));
+    ASSERT_FALSE(readings.empty()) << o.out;
+    EXPECT_LT(*std::min_element(readings.begin(), readings.end()), -1.0) << o.out;
 }
 
 TEST_F(ToolPresets, BadPresetsGiveOneClearLine)

@@ -110,14 +110,17 @@ TEST(Lv2Plugin, EnablePortOffGivesTheInputDelayedByTheLatencyWithMetersAtZero) {
         p.instance.run(512);
         EXPECT_EQ(p.instance.control(lv2::kLatencyPort), 239.0f) << "the latency stays what it was";
     };
-    runBlock(0.9f, -0.7f); // compressing, meters up
+    for (int block = 0; block < 8; ++block)
+        runBlock(0.9f, -0.7f); // compressing, meters up
     ASSERT_GT(p.control(kVuIn), 0.5f);
+    ASSERT_LT(p.control(kReduction), -3.0f);
     p.control(kBypass) = 0.0f;
     const size_t off = left.size();
     for (int block = 0; block < 3; ++block) {
         runBlock(0.8f, 0.6f);
         for (uint32_t id = kVuIn; id <= kAbove; ++id)
             EXPECT_EQ(p.control(id), 0.0f) << id;
+        EXPECT_EQ(p.control(kReduction), 0.0f) << "Reduction reads 0 dB";
     }
     // Past the 10 ms fade: the input 239 samples later, bit for bit.
     for (size_t i = 480; i < 512 * 3; ++i) {
@@ -157,6 +160,7 @@ TEST(Lv2Plugin, HotLevelsAreTurnedDownByBothKnees) {
             ASSERT_TRUE(std::isfinite(out));
             EXPECT_NEAR(20.0 * std::log10(out / amplitude), row.gainDb, 0.01)
                 << (soft ? "soft" : "hard") << " knee at " << row.levelDb << " dBFS";
+            EXPECT_EQ(p.control(kReduction), -40.0f) << "the meter's range ends at 40 dB of reduction";
         }
 }
 

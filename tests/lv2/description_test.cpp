@@ -13,6 +13,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
 
+#include <iterator>
 #include <set>
 
 #include <string>
@@ -185,7 +186,7 @@ TEST_F(Description, AudioPortsAreTwoInTwoOut) {
 TEST_F(Description, EveryParameterIsAControlPortAsTheTableSays) {
     ASSERT_NE(plugin, nullptr);
     for (const ParameterDefinition& d : kParameterSet) {
-        const uint32_t index = lv2::kFirstParameterPort + d.id;
+        const uint32_t index = lv2::parameterPort(d.id);
         const std::string title = ascii(d.title);
         SCOPED_TRACE(title);
         const bool bypass = (d.flags & ParamFlags::kIsBypass) != 0;
@@ -205,13 +206,14 @@ TEST_F(Description, EveryParameterIsAControlPortAsTheTableSays) {
         EXPECT_EQ(has(index, LV2_PORT_PROPS__logarithmic), d.kind == ParamKind::Exponential);
         EXPECT_EQ(value(index, (kLv2 + "designation").c_str()), bypass ? kLv2 + "enabled" : "");
 
-        // Units where the port's value is in one: the settings in ms and dB.
-        // The meters carry a 0 to 1 reading, which is no level in dB.
+        // Units where the port's value is in one: the settings in ms and dB,
+        // the Reduction meter in dB. The level meters carry a 0 to 1
+        // reading, which is no level in dB.
         const std::string units = ascii(d.units);
         std::string expectedUnit;
         if (!readOnly && units == "ms")
             expectedUnit = LV2_UNITS__ms;
-        if (!readOnly && units == "dB")
+        if ((!readOnly || d.id == kReduction) && units == "dB")
             expectedUnit = LV2_UNITS__db;
         EXPECT_EQ(value(index, LV2_UNITS__unit), expectedUnit);
     }
@@ -219,11 +221,17 @@ TEST_F(Description, EveryParameterIsAControlPortAsTheTableSays) {
 
 TEST_F(Description, PortSymbolsAreStableNames) {
     ASSERT_NE(plugin, nullptr);
-    // Hosts save port values by symbol: these never change.
+    // Hosts save port values by symbol, some by index: neither changes. A
+    // port added later comes after the last one (the latency port).
     const char* symbols[] = {"attack", "release", "threshold", "ratio", "output_gain", "soft_knee", "look_ahead",
-                             "vu_in", "vu_out", "over_in", "over_out", "above", "enabled"};
-    for (uint32_t id = 0; id < kParameterCount; ++id)
-        EXPECT_EQ(symbol(lv2::kFirstParameterPort + id), symbols[id]);
+                             "vu_in", "vu_out", "over_in", "over_out", "above", "enabled", "latency", "reduction"};
+    ASSERT_EQ(std::size(symbols) + lv2::kFirstParameterPort, static_cast<size_t>(lv2::kPortCount));
+    for (uint32_t i = 0; i < std::size(symbols); ++i)
+        EXPECT_EQ(symbol(lv2::kFirstParameterPort + i), symbols[i]) << "port " << lv2::kFirstParameterPort + i;
+    for (const ParameterDefinition& d : kParameterSet)
+        EXPECT_EQ(lv2::parameterOfPort(lv2::parameterPort(d.id)), d.id);
+    EXPECT_EQ(lv2::parameterOfPort(lv2::kLatencyPort), kParameterCount);
+    EXPECT_EQ(lv2::parameterOfPort(lv2::kPortCount), kParameterCount);
 }
 
 TEST_F(Description, LatencyIsReportedOnItsOwnOutputPort) {

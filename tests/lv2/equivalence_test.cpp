@@ -109,6 +109,7 @@ constexpr int kFrames = 24000; // half a second at 48 kHz
 
 struct Meters {
     std::array<float, 5> value{}; // VuIn, VuOut, OverIn, OverOut, Above
+    float reductionDb = 0.0f;     // Reduction, as the LV2 port reads it (the VST 3 value mapped to dB)
 };
 
 struct Rendering {
@@ -195,6 +196,8 @@ Rendering runVst3(const Case& c, const std::vector<float> (&in)[2]) {
         for (uint32_t id = kVuIn; id <= kAbove; ++id)
             if (auto* queue = runner.outputChanges().find(id))
                 current.value[id - kVuIn] = static_cast<float>(queue->lastValue());
+        if (auto* queue = runner.outputChanges().find(kReduction))
+            current.reductionDb = static_cast<float>(toPlain(kParameterSet[kReduction], queue->lastValue()));
         r.meters.push_back(current);
         r.latency.push_back(static_cast<float>(runner.latencySamples()));
     });
@@ -264,6 +267,7 @@ Rendering runLv2(const Case& c, const std::vector<float> (&in)[2]) {
         Meters m;
         for (uint32_t id = kVuIn; id <= kAbove; ++id)
             m.value[id - kVuIn] = instance.control(lv2::parameterPort(id));
+        m.reductionDb = instance.control(lv2::parameterPort(kReduction));
         r.meters.push_back(m);
         r.latency.push_back(instance.control(lv2::kLatencyPort));
     });
@@ -296,6 +300,11 @@ TEST_P(Equivalence, SamplesAndMetersAreIdentical) {
     for (size_t b = 0; b < fromVst3.meters.size(); ++b)
         for (int m = 0; m < 5; ++m)
             ASSERT_EQ(fromVst3.meters[b].value[m], fromLv2.meters[b].value[m]) << names[m] << " after block " << b;
+    // The VST 3 edition sends Reduction normalized, the LV2 port holds dB as
+    // a float: the same reading to the float's precision.
+    for (size_t b = 0; b < fromVst3.meters.size(); ++b)
+        ASSERT_NEAR(fromVst3.meters[b].reductionDb, fromLv2.meters[b].reductionDb, 1e-5)
+            << "Reduction after block " << b;
     EXPECT_EQ(fromLv2.latency, fromVst3.latency);
 
     // The story reaches every meter: an equal silence would prove nothing.
@@ -306,6 +315,9 @@ TEST_P(Equivalence, SamplesAndMetersAreIdentical) {
         if (!c.events.empty() || m != 3) { // at the defaults the output stays below full scale
             EXPECT_TRUE(reached(m)) << names[m] << " never rose";
         }
+    EXPECT_TRUE(std::any_of(fromLv2.meters.begin(), fromLv2.meters.end(),
+                            [](const Meters& x) { return x.reductionDb < -3.0f; }))
+        << "Reduction never fell below -3 dB";
 }
 
 std::vector<Case> cases() {

@@ -240,3 +240,55 @@ TEST(TimedBypass, AFadedBlockReportsOversFromEveryPiece) {
 
 } // namespace
 } // namespace qz
+
+namespace qz {
+namespace {
+
+// The Reduction meter around the engine: a block run in pieces (here while
+// a fade runs) reports the largest reduction of any piece, as the same block
+// run whole does; bypassed blocks, skipped silent blocks and activation read
+// 0 dB.
+TEST(ReductionMeter, PiecesBypassSilenceAndActivation) {
+    const auto prepared = [](ProcessorCore& core, bool bypass) {
+        core.engine().setSampleRate(kRate);
+        ParameterValues values;
+        values.attack = 0.0; // instant attack: the reduction is largest where the burst is
+        values.bypass = bypass;
+        core.loadState(values);
+        core.activate(4096);
+    };
+    std::vector<float> in(4096, 0.01f), out(2 * in.size());
+    std::fill_n(in.begin() + 300, 600, 0.9f);
+    const float* const ins[2] = {in.data(), in.data()};
+    float* const outs[2] = {out.data(), out.data() + in.size()};
+
+    ProcessorCore whole, fading;
+    prepared(whole, false);
+    prepared(fading, true);
+    fading.store(kBypass, 0.0); // the fade back to the processed signal runs the block in pieces
+    fading.applyParameters();
+    whole.process(ins, outs, 4096, false);
+    fading.process(ins, outs, 4096, false);
+    EXPECT_GT(whole.engine().meters().reductionDb, 3.0);
+    EXPECT_NEAR(fading.engine().meters().reductionDb, whole.engine().meters().reductionDb, 1e-9);
+
+    whole.store(kBypass, 1.0);
+    whole.applyParameters();
+    whole.process(ins, outs, 4096, false);
+    EXPECT_EQ(reductionReading(whole.engine().meters()), 0.0) << "bypassed";
+
+    whole.store(kBypass, 0.0);
+    whole.applyParameters();
+    whole.process(ins, outs, 4096, false);
+    ASSERT_LT(reductionReading(whole.engine().meters()), -3.0);
+    whole.skipSilentBlock();
+    EXPECT_EQ(reductionReading(whole.engine().meters()), 0.0) << "silent block skipped";
+
+    whole.process(ins, outs, 4096, false);
+    ASSERT_LT(reductionReading(whole.engine().meters()), -3.0);
+    whole.activate(4096);
+    EXPECT_EQ(reductionReading(whole.engine().meters()), 0.0) << "activated";
+}
+
+} // namespace
+} // namespace qz

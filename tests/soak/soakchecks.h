@@ -17,7 +17,7 @@ inline std::string checkMeterChanges(vst3host::ParameterChanges& changes) {
         if (!queue)
             continue;
         const auto id = queue->getParameterId();
-        if (id < 7 || id > 11)
+        if ((id < 7 || id > 11) && id != 13)
             return "output change for id " + std::to_string(id) + ", which is no meter";
         for (Steinberg::int32 p = 0; p < queue->getPointCount(); ++p) {
             Steinberg::int32 offset = 0;

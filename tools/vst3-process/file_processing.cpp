@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace vst3process {
 
@@ -60,6 +61,15 @@ void readOutput(vst3host::ProcessRunner& runner, long long first, long long fram
     }
 }
 
+// The id of a read-only parameter titled "Reduction" with units dB.
+std::optional<Steinberg::Vst::ParamID> reductionMeterOf(const vst3host::PluginInstance& plugin)
+{
+    for (const auto& p : plugin.parameters())
+        if (p.isReadOnly() && p.title == "Reduction" && p.units == "dB")
+            return p.info.id;
+    return std::nullopt;
+}
+
 } // namespace
 
 vst3host::Status processFile(vst3host::PluginInstance& plugin, AudioReader& reader, AudioWriter& writer,
@@ -82,6 +92,7 @@ vst3host::Status processFile(vst3host::PluginInstance& plugin, AudioReader& read
     result.latency = runner.latencySamples();
 
     MeterReport meters(plugin, format.sampleRate, options.reportMeters ? stdout : nullptr, options.levelReadings);
+    const auto reductionId = reductionMeterOf(plugin);
     std::vector<double> in(static_cast<size_t>(options.blockSize) * static_cast<size_t>(channels));
     std::vector<double> out(in.size());
     long long toSkip = result.latency; // output samples that precede the input's first
@@ -122,6 +133,16 @@ vst3host::Status processFile(vst3host::PluginInstance& plugin, AudioReader& read
         framesProcessed += frames;
         if (!inputDone)
             meters.afterBlock(runner.outputChanges(), framesProcessed);
+        if (reductionId && plugin.controller()) {
+            // The gain it reads was applied to the output up to here, which
+            // the level tracks hold `latency` samples earlier.
+            auto* c = plugin.controller();
+            const double seconds =
+                static_cast<double>(framesProcessed - static_cast<long long>(result.latency)) / format.sampleRate;
+            if (seconds > 0.0)
+                result.reductionMeter.emplace_back(seconds,
+                                                   c->normalizedParamToPlain(*reductionId, c->getParamNormalized(*reductionId)));
+        }
 
         // Output before the latency has passed only appears in the file when
         // not compensating; the level track always starts after it.

@@ -9,6 +9,7 @@
 #include <vst3host/plugin_instance.h>
 
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace vst3process {
@@ -35,6 +36,10 @@ struct FileProcessingResult {
     LevelTrack input;
     LevelTrack output;
     int meterLines = 0;
+    // The plug-in's Reduction meter (a read-only parameter of that title in
+    // dB, as qz HV2R has) after each block: seconds on the level tracks'
+    // time line (latency aligned) and the value in dB. Empty without one.
+    std::vector<std::pair<double, double>> reductionMeter;
 };
 
 vst3host::Status processFile(vst3host::PluginInstance& plugin, AudioReader& reader, AudioWriter& writer,

@@ -26,6 +26,7 @@ constexpr Colour kTitle {0.93, 0.94, 0.96};
 constexpr Colour kInput {0.33, 0.62, 0.95};
 constexpr Colour kOutput {1.00, 0.72, 0.28};
 constexpr Colour kReduction {0.98, 0.36, 0.45};
+constexpr Colour kReductionMeter {0.96, 0.90, 0.55};
 constexpr Colour kUnity {0.45, 0.48, 0.54};
 constexpr Colour kHardKnee {0.30, 0.85, 0.80};
 constexpr Colour kSoftKnee {0.78, 0.55, 0.98};
@@ -224,10 +225,18 @@ void reductionPanel(cairo_t* cr, Rect area, const PlotContent& c, double seconds
             maxReduction = std::max(maxReduction, -change[i]);
         }
     }
-    const double depth = std::max(6.0, std::ceil((maxReduction + 0.5) / 3.0) * 3.0);
-    Axes a {area, 0.0, std::max(seconds, 1e-3), -depth, 0.0};
-    panel(cr, area, "Gain reduction  ·  output minus input level");
-    grid(cr, a, niceStep(a.x1, 10), niceStep(depth, 4), "s", "dB");
+    // The plug-in's meter may read deeper, and above 0 dB where it lifts.
+    double meterLow = 0.0, meterHigh = 0.0;
+    for (const auto& [t, dB] : c.reductionMeter) {
+        meterLow = std::min(meterLow, dB);
+        meterHigh = std::max(meterHigh, dB);
+    }
+    const double depth = std::max(6.0, std::ceil((std::max(maxReduction, -meterLow) + 0.5) / 3.0) * 3.0);
+    const double lift = meterHigh > 0.0 ? std::ceil((meterHigh + 0.25) / 3.0) * 3.0 : 0.0;
+    Axes a {area, 0.0, std::max(seconds, 1e-3), -depth, lift};
+    panel(cr, area, c.reductionMeter.empty() ? "Gain reduction  ·  output minus input level"
+                                             : "Gain reduction  ·  output minus input level, and the plug-in's meter");
+    grid(cr, a, niceStep(a.x1, 10), niceStep(depth + lift, 4), "s", "dB");
 
     if (n > 0) {
         cairo_save(cr);
@@ -248,6 +257,25 @@ void reductionPanel(cairo_t* cr, Rect area, const PlotContent& c, double seconds
         cairo_set_line_width(cr, 1.4);
         cairo_stroke(cr);
         cairo_restore(cr);
+    }
+    if (!c.reductionMeter.empty()) {
+        // As the meter reads: a step per block.
+        cairo_save(cr);
+        cairo_rectangle(cr, area.x, area.y, area.w, area.h);
+        cairo_clip(cr);
+        double previous = 0.0;
+        cairo_move_to(cr, a.px(0.0), a.py(0.0));
+        for (const auto& [t, dB] : c.reductionMeter) {
+            cairo_line_to(cr, a.px(t), a.py(previous));
+            cairo_line_to(cr, a.px(t), a.py(dB));
+            previous = dB;
+        }
+        setColour(cr, kReductionMeter);
+        cairo_set_line_width(cr, 1.6);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        legendEntry(cr, area.x + area.w - 310, area.y - 16, kReductionMeter, "Reduction meter");
     }
     legendEntry(cr, area.x + area.w - 150, area.y - 16, kReduction, "reduction", false, true);
 }

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vst3process {
@@ -20,6 +21,9 @@ struct PlotContent {
     const LevelTrack* output = nullptr;
     double windowSeconds = 0.01;
     std::vector<MeasuredCurve> curves;
+    // The plug-in's own Reduction meter (seconds, dB), drawn over the
+    // measured reduction; empty when it has none.
+    std::vector<std::pair<double, double>> reductionMeter;
     std::optional<double> thresholdDb; // marked on the curve when known
     std::vector<std::string> summary;  // short lines for the figures box
 };

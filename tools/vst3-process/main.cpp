@@ -172,15 +172,19 @@ std::string pluginNameOf(const vst3host::Module& module)
     return "VST 3 plug-in";
 }
 
-// VuIn and VuOut of qz HV2R carry a level reading (1 + dB / 60): the tool
-// prints the level beside it.
+// VuIn and VuOut of qz HV2R carry a level reading (1 + dB / 60) over the
+// plain range 0 to 1: the tool prints the level beside it. Reduction's plain
+// value is in dB already and is shown as the controller shows it.
 std::set<Steinberg::Vst::ParamID> levelReadings(const vst3host::PluginInstance& plugin)
 {
     std::set<Steinberg::Vst::ParamID> ids;
     if (!isOurPlugin(plugin))
         return ids;
+    auto* controller = plugin.controller();
     for (const auto& p : plugin.parameters())
-        if (p.isReadOnly() && !p.isToggle() && p.units == "dB")
+        if (p.isReadOnly() && !p.isToggle() && p.units == "dB" && controller &&
+            controller->normalizedParamToPlain(p.info.id, 0.0) == 0.0 &&
+            controller->normalizedParamToPlain(p.info.id, 1.0) == 1.0)
             ids.insert(p.info.id);
     return ids;
 }
@@ -437,6 +441,7 @@ int run(const CommandLine& cl)
         content.output = &result.output;
         content.windowSeconds = static_cast<double>(result.input.windowSamples()) / format.sampleRate;
         content.curves = std::move(*curves);
+        content.reductionMeter = result.reductionMeter;
         char line[128];
         std::snprintf(line, sizeof line, "Input peak / RMS: %s / %s dBFS", dB(result.input.peakDb()).c_str(),
                       dB(result.input.rmsDb()).c_str());
