@@ -161,18 +161,23 @@ StripReadings Lv2Plugin::stripReadings() {
     }
     StripReadings r;
     r.settings = stripSettings;
-    // The meter's reading is 1 + dB / 60 over -60 to 0 dB.
-    const double vuIn = core.engine().meters().vuIn;
-    r.inputDb = vuIn >= 0.0 && vuIn <= 1.0 ? (vuIn - 1.0) * -kStripFloorDb : kStripFloorDb;
-    r.reductionDb = currentReductionDb(r.inputDb);
+    r.inputDb = inputMeterDb();
+    r.reductionDb = currentReductionDb();
     return r;
 }
 
-double Lv2Plugin::currentReductionDb(double inputDb) const {
+double Lv2Plugin::inputMeterDb() const {
+    // The meter's reading is 1 + dB / 60 over -60 to 0 dB.
+    const double vuIn = core.engine().meters().vuIn;
+    return vuIn >= 0.0 && vuIn <= 1.0 ? (vuIn - 1.0) * -kStripFloorDb : kStripFloorDb;
+}
+
+double Lv2Plugin::currentReductionDb() const {
     // What the static curve takes off a steady signal at the input meter's
     // level. The meter follows peaks, the detector the RMS level, and the
     // attack and release are left out: a picture of the settings at work,
     // not a measurement of the gain applied.
+    const double inputDb = inputMeterDb();
     if (stripSettings.bypassed || !(inputDb > kStripFloorDb))
         return 0.0;
     const double reduction = -stripCurve.gainDb(inputDb);

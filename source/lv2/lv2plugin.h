@@ -58,9 +58,11 @@ private:
     void writeOutputs();
     // Audio thread, after a block: what the mixer-strip display shows now.
     StripReadings stripReadings();
-    // The gain reduction shown, in dB (0 or more), for the input meter's
-    // level inputDb.
-    double currentReductionDb(double inputDb) const;
+    // The input meter's level in dB, -60 to 0.
+    double inputMeterDb() const;
+    // The gain reduction the bar shows, in dB (0 or more), after the block
+    // just run.
+    double currentReductionDb() const;
 
     ProcessorCore core;
     std::array<void*, kPortCount> ports{};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace qz::lv2 {
 
@@ -52,8 +53,12 @@ void StripDisplay::publish(const StripReadings& now) {
 StripReadings StripDisplay::published() const {
     for (;;) {
         const uint32_t before = shared.sequence.load(std::memory_order_acquire);
-        if (before & 1u)
-            continue; // a write is under way: a few stores, then it is done
+        if (before & 1u) {
+            // A write is under way: a few stores, unless the audio thread
+            // was preempted in the middle of them.
+            std::this_thread::yield();
+            continue;
+        }
         StripReadings r;
         r.inputDb = shared.inputDb.load(std::memory_order_relaxed);
         r.reductionDb = shared.reductionDb.load(std::memory_order_relaxed);
