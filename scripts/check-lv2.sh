@@ -34,9 +34,9 @@ turtle)
   need sord_validate sordi
   # The schemas of every vocabulary the bundle uses, as lv2-dev installs them.
   schemas=()
-  for bundle in core schemas atom buf-size options port-props presets state units urid ui; do
-    [ -d "/usr/lib/lv2/$bundle.lv2" ] || { echo "FAIL: /usr/lib/lv2/$bundle.lv2 is missing (lv2-dev)"; exit 1; }
-    schemas+=("/usr/lib/lv2/$bundle.lv2"/*.ttl)
+  for schema in core schemas atom buf-size options port-props presets state units urid ui; do
+    [ -d "/usr/lib/lv2/$schema.lv2" ] || { echo "FAIL: /usr/lib/lv2/$schema.lv2 is missing (lv2-dev)"; exit 1; }
+    schemas+=("/usr/lib/lv2/$schema.lv2"/*.ttl)
   done
   sord_validate "${schemas[@]}" "$bundle"/*.ttl
   echo "PASS: $(ls "$bundle"/*.ttl | xargs -n1 basename | tr '\n' ' ')validate against the LV2 schemas"

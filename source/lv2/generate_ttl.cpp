@@ -35,6 +35,7 @@ const char* kPrefixes = R"(@prefix atom:   <http://lv2plug.in/ns/ext/atom#> .
 @prefix bufsz:  <http://lv2plug.in/ns/ext/buf-size#> .
 @prefix doap:   <http://usefulinc.com/ns/doap#> .
 @prefix foaf:   <http://xmlns.com/foaf/0.1/> .
+@prefix idpy:   <http://harrisonconsoles.com/lv2/inlinedisplay#> .
 @prefix lv2:    <http://lv2plug.in/ns/lv2core#> .
 @prefix opts:   <http://lv2plug.in/ns/ext/options#> .
 @prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .
@@ -172,7 +173,15 @@ std::string pluginDescription() {
         << "<" << kProjectUri << ">\n"
         << "\ta doap:Project ;\n"
         << "\tdoap:name \"qz HV2R\" ;\n"
-        << "\tdoap:maintainer [\n\t\tfoaf:name \"Quazel Soft\"\n\t] .\n\n";
+        << "\tdoap:maintainer [\n\t\tfoaf:name \"Quazel Soft\"\n\t] .\n\n"
+        // Ardour's inline-display extension publishes no schema: what its
+        // two URIs are, so that validators can check their use below.
+        << "idpy:interface\n"
+        << "\ta lv2:ExtensionData ;\n"
+        << "\trdfs:label \"Ardour's inline display: the plug-in renders a small image for the mixer strip\" .\n\n"
+        << "idpy:queue_draw\n"
+        << "\ta lv2:Feature ;\n"
+        << "\trdfs:label \"Ardour's inline display: the host's redraw request\" .\n\n";
     uiDescription(out);
     out << "<" << kPluginUri << ">\n"
         << "\ta lv2:Plugin , lv2:CompressorPlugin ;\n"
@@ -181,9 +190,10 @@ std::string pluginDescription() {
         << "\tdoap:license <https://spdx.org/licenses/GPL-3.0-or-later> ;\n"
         << "\trdfs:comment \"Stereo compressor: linked RMS detector, attack and release, threshold, ratio, "
            "hard or soft knee, 5 ms look-ahead, output gain and meters.\" ;\n"
-        << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufsz:boundedBlockLength ;\n"
+        << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options , bufsz:boundedBlockLength , "
+           "idpy:queue_draw ;\n"
         << "\topts:supportedOption bufsz:maxBlockLength ;\n"
-        << "\tlv2:extensionData state:interface ;\n"
+        << "\tlv2:extensionData state:interface , idpy:interface ;\n"
         << "\tui:ui <" << kUiUri << "> ;\n"
         << "\tlv2:port [\n";
     audioPort(out, kInputLeft, true, "in_left", "Input Left");

@@ -40,9 +40,20 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
 
 const LV2_State_Interface stateInterface{save, restore};
 
+qz::lv2::InlineDisplayImage* renderStrip(LV2_Handle handle, uint32_t maxWidth, uint32_t maxHeight) {
+    return self(handle)->renderStrip(maxWidth, maxHeight);
+}
+
+const qz::lv2::InlineDisplayInterface inlineDisplayInterface{renderStrip};
+
 const void* extensionData(const char* uri) {
-    if (uri && std::string_view(uri) == LV2_STATE__interface)
+    if (!uri)
+        return nullptr;
+    const std::string_view name(uri);
+    if (name == LV2_STATE__interface)
         return &stateInterface;
+    if (name == qz::lv2::kInlineDisplayInterfaceUri)
+        return &inlineDisplayInterface;
     return nullptr;
 }
 

@@ -17,8 +17,10 @@ Lv2Plugin* Lv2Plugin::create(double sampleRate, const LV2_Feature* const* featur
         return nullptr;
     auto* plugin = new Lv2Plugin;
     plugin->core.engine().setSampleRate(sampleRate);
+    plugin->stripDisplay.setSampleRate(sampleRate);
     plugin->readFeatures(features);
     plugin->rememberPortsOfValues();
+    plugin->stripDisplay.start(plugin->stripReadings());
     return plugin;
 }
 
@@ -29,6 +31,8 @@ void Lv2Plugin::readFeatures(const LV2_Feature* const* features) {
             map = static_cast<LV2_URID_Map*>((*features)->data);
         else if (std::strcmp((*features)->URI, LV2_OPTIONS__options) == 0)
             options = static_cast<const LV2_Options_Option*>((*features)->data);
+        else if (std::strcmp((*features)->URI, kInlineDisplayQueueDrawUri) == 0)
+            stripDisplay.setHost(static_cast<const InlineDisplayQueueDraw*>((*features)->data));
     }
     if (!map)
         return; // no state and no options without the URID map
@@ -100,6 +104,7 @@ void Lv2Plugin::run(uint32_t numSamples) {
     if (numSamples > 0)
         processAudio(numSamples);
     writeOutputs();
+    stripDisplay.update(stripReadings(), numSamples);
 }
 
 void Lv2Plugin::processAudio(uint32_t numSamples) {
@@ -139,6 +144,45 @@ void Lv2Plugin::writeOutputs() {
     put(parameterPort(kAbove), meters.above ? 1.0f : 0.0f);
     put(parameterPort(kReduction), static_cast<float>(reductionReading(meters)));
     put(kLatencyPort, static_cast<float>(core.engine().delaySamples()));
+}
+
+StripReadings Lv2Plugin::stripReadings() {
+    const ParameterValues& values = core.values();
+    if (!stripValuesValid || !(values == stripValues)) {
+        // As the engine derives its settings: from the limited values, soft
+        // knee for the value 1 only.
+        const ParameterValues limited = values.limited();
+        stripSettings.thresholdDb = toPlain(kParameterSet[kThreshold], limited.threshold);
+        stripSettings.ratio = toPlain(kParameterSet[kRatio], limited.ratio);
+        stripSettings.softKnee = values.softKnee == 1;
+        stripSettings.bypassed = limited.bypass;
+        stripCurve.prepare(stripSettings);
+        stripValues = values;
+        stripValuesValid = true;
+    }
+    StripReadings r;
+    r.settings = stripSettings;
+    r.inputDb = inputMeterDb();
+    r.reductionDb = currentReductionDb();
+    return r;
+}
+
+double Lv2Plugin::inputMeterDb() const {
+    // The meter's reading is 1 + dB / 60 over -60 to 0 dB.
+    const double vuIn = core.engine().meters().vuIn;
+    return vuIn >= 0.0 && vuIn <= 1.0 ? (vuIn - 1.0) * -kStripFloorDb : kStripFloorDb;
+}
+
+double Lv2Plugin::currentReductionDb() const {
+    // What the static curve takes off a steady signal at the input meter's
+    // level. The meter follows peaks, the detector the RMS level, and the
+    // attack and release are left out: a picture of the settings at work,
+    // not a measurement of the gain applied.
+    const double inputDb = inputMeterDb();
+    if (stripSettings.bypassed || !(inputDb > kStripFloorDb))
+        return 0.0;
+    const double reduction = -stripCurve.gainDb(inputDb);
+    return reduction > 0.0 ? reduction : 0.0; // ratios below 1 expand: no reduction
 }
 
 LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle) {

@@ -7,6 +7,7 @@
 
 #include "portlayout.h"
 #include "processor/processorcore.h"
+#include "stripdisplay.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
@@ -37,6 +38,11 @@ public:
 
     int32_t maxBlockSize() const { return maxBlock; }
 
+    // Ardour's mixer-strip display; the host's user-interface thread.
+    InlineDisplayImage* renderStrip(uint32_t maxWidth, uint32_t maxHeight) {
+        return stripDisplay.render(maxWidth, maxHeight);
+    }
+
 private:
     Lv2Plugin() = default;
     void readFeatures(const LV2_Feature* const* features);
@@ -50,6 +56,13 @@ private:
     void rememberPortsOfValues();
     void processAudio(uint32_t numSamples);
     void writeOutputs();
+    // Audio thread, after a block: what the mixer-strip display shows now.
+    StripReadings stripReadings();
+    // The input meter's level in dB, -60 to 0.
+    double inputMeterDb() const;
+    // The gain reduction the bar shows, in dB (0 or more), after the block
+    // just run.
+    double currentReductionDb() const;
 
     ProcessorCore core;
     std::array<void*, kPortCount> ports{};
@@ -60,6 +73,13 @@ private:
     LV2_URID_Map* map = nullptr;
     LV2_URID stateKey = 0;
     LV2_URID chunkType = 0;
+
+    StripDisplay stripDisplay;
+    // The settings the strip shows, derived again when the values change.
+    ParameterValues stripValues;
+    bool stripValuesValid = false;
+    StripSettings stripSettings;
+    StaticCurve stripCurve;
 };
 
 } // namespace qz::lv2

@@ -4,6 +4,7 @@
 
 #include "lv2testhost.h"
 
+#include "lv2/inlinedisplayext.h"
 #include "lv2/lv2uris.h"
 #include "lv2/portlayout.h"
 #include "parameters/parameterset.h"
@@ -108,6 +109,44 @@ TEST(Lv2Allocation, NoneInRunOnAnyPath) {
         instance.run(step.frames);
         EXPECT_EQ(counter.count(), 0) << step.path;
     }
+}
+
+// With Ardour's mixer-strip display in use: run hands the readings over and
+// asks for redraws, render draws between blocks; run still allocates nothing.
+TEST(Lv2Allocation, NoneInRunWithTheStripDisplayShown) {
+    int requests = 0;
+    lv2::InlineDisplayQueueDraw queueDraw{&requests, [](void* h) { ++*static_cast<int*>(h); }};
+    lv2test::World world;
+    lv2test::InstanceOptions options;
+    options.maxBlockLength = 512;
+    options.extraFeatures.push_back(LV2_Feature{lv2::kInlineDisplayQueueDrawUri, &queueDraw});
+    lv2test::Instance instance(world, world.plugin(lv2::kPluginUri), options);
+    ASSERT_TRUE(instance.ok());
+    instance.connectAll();
+    const auto* display = static_cast<const lv2::InlineDisplayInterface*>(
+        lilv_instance_get_extension_data(instance.get(), lv2::kInlineDisplayInterfaceUri));
+    ASSERT_NE(display, nullptr);
+    instance.activate();
+
+    int allocations = 0;
+    for (int block = 0; block < 400; ++block) {
+        // A tone, then silence; the settings move halfway.
+        const float amplitude = block < 200 ? 0.9f : 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                instance.audio(lv2::kInputLeft + c)[i] = amplitude * std::sin(0.13f * (block * 512 + i));
+        if (block == 300)
+            instance.control(lv2::parameterPort(kThreshold)) = -35;
+        {
+            CountAllocations counter;
+            instance.run(512);
+            allocations += counter.count();
+        }
+        if (block % 7 == 0) // the host's thread may allocate; sizes change now and then
+            display->render(lilv_instance_get_handle(instance.get()), block % 2 ? 120 : 200, 200);
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(requests, 5) << "redraws were asked for while counting";
 }
 
 } // namespace

@@ -84,6 +84,7 @@ Instance::Instance(World& world, const LilvPlugin* plugin, InstanceOptions opts,
         features.push_back(optionsFeature);
         features.push_back(bounded);
     }
+    features.insert(features.end(), opts.extraFeatures.begin(), opts.extraFeatures.end());
     std::vector<const LV2_Feature*> list;
     for (auto& f : features)
         list.push_back(&f);

@@ -57,6 +57,8 @@ struct InstanceOptions {
     // 0: no options feature at all.
     int32_t maxBlockLength = 0;
     bool withUridMap = true;
+    // Offered after the host's own; the data must outlive the instance.
+    std::vector<LV2_Feature> extraFeatures;
 };
 
 class Instance {
