@@ -1,5 +1,6 @@
 #include "plugcontroller.h"
 
+#include "editor/compressionviews.h"
 #include "parameters/parameterset.h"
 #include "parameters/parametervalues.h"
 #include "parametersetobjects.h"
@@ -91,6 +92,12 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID id, TChar* text
 }
 
 // --- Editor -------------------------------------------------------------
+
+VSTGUI::CView* PlugController::createCustomView(VSTGUI::UTF8StringPtr name, const VSTGUI::UIAttributes& /*attributes*/,
+                                                const VSTGUI::IUIDescription* /*description*/,
+                                                VSTGUI::VST3Editor* /*editor*/) {
+    return createCompressionView(name, *this);
+}
 
 IPlugView* PLUGIN_API PlugController::createView(FIDString name) {
     if (!name || std::strcmp(name, ViewType::kEditor) != 0)

@@ -53,6 +53,11 @@ public:
     // gives none and leaves the knob mode alone.
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
+    // The views named in the UI description's "custom-view-name" that show
+    // what the compressor does (editor/compressionviews.h).
+    VSTGUI::CView* createCustomView(VSTGUI::UTF8StringPtr name, const VSTGUI::UIAttributes& attributes,
+                                    const VSTGUI::IUIDescription* description, VSTGUI::VST3Editor* editor) override;
+
     // "AboutController" (exactly) gives a new about controller, appended to
     // the about controller list; any other name gives none.
     VSTGUI::IController* createSubController(VSTGUI::UTF8StringPtr name, const VSTGUI::IUIDescription* description,

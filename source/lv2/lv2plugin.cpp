@@ -174,15 +174,11 @@ double Lv2Plugin::inputMeterDb() const {
 }
 
 double Lv2Plugin::currentReductionDb() const {
-    // What the static curve takes off a steady signal at the input meter's
-    // level. The meter follows peaks, the detector the RMS level, and the
-    // attack and release are left out: a picture of the settings at work,
-    // not a measurement of the gain applied.
-    const double inputDb = inputMeterDb();
-    if (stripSettings.bypassed || !(inputDb > kStripFloorDb))
+    // The Reduction meter's held reduction: the gain the engine applied.
+    if (stripSettings.bypassed)
         return 0.0;
-    const double reduction = -stripCurve.gainDb(inputDb);
-    return reduction > 0.0 ? reduction : 0.0; // ratios below 1 expand: no reduction
+    const double reduction = core.engine().meters().reductionDb;
+    return reduction > 0.0 ? reduction : 0.0;
 }
 
 LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle) {

@@ -149,7 +149,7 @@ TEST(Bundle, EditorFindsItsDescription) {
     ViewRect size;
     EXPECT_EQ(view->getSize(&size), kResultTrue);
     EXPECT_EQ(size.getWidth(), 660);
-    EXPECT_EQ(size.getHeight(), 330);
+    EXPECT_EQ(size.getHeight(), 500);
     EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kResultTrue);
     // No frame and no run loop: the view refuses to attach.
     EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x1), "X11EmbedWindowID"), kResultFalse);

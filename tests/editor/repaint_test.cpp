@@ -3,6 +3,8 @@
 // meters' segments, and the bipolar slider's bar.
 #include "plugineditorfixture.h"
 
+#include "editor/transfercurveview.h"
+
 #include "ui/lib/cdirtyregion.h"
 #include "ui/lib/controls/conoffbutton.h"
 #include "ui/lib/controls/cslider.h"
@@ -77,6 +79,20 @@ protected:
         frame->takeDirtyRects();
         return image;
     }
+    // The input meter also moves the dot on the curve: the rectangles that
+    // lie outside the curve's view.
+    std::vector<CRect> outsideTheCurve(const std::vector<CRect>& rects) {
+        std::vector<qz::TransferCurveView*> curves;
+        collect(frame, curves);
+        std::vector<CRect> kept;
+        for (const CRect& r : rects)
+            if (curves.empty() || !isInside(r, curves[0]->getAbsoluteRect()))
+                kept.push_back(r);
+        return kept;
+    }
+    static bool isInside(const CRect& r, const CRect& box) {
+        return r.left >= box.left && r.right <= box.right && r.top >= box.top && r.bottom <= box.bottom;
+    }
 };
 
 TEST_F(Repaint, AMeterChangeRepaintsThatMeterAndNothingElse) {
@@ -86,7 +102,7 @@ TEST_F(Repaint, AMeterChangeRepaintsThatMeterAndNothingElse) {
     frame->takeDirtyRects();
     controller->setParamNormalized(kVuIn, 0.6);
     controller->setParamNormalized(kVuOut, 0.5);
-    const std::vector<CRect> dirty = frame->takeDirtyRects();
+    const std::vector<CRect> dirty = outsideTheCurve(frame->takeDirtyRects());
     ASSERT_EQ(dirty.size(), 2u) << "the two meters lie far apart";
     for (const CRect& r : dirty) {
         CRect inRect = in->getAbsoluteRect(), outRect = out->getAbsoluteRect();
@@ -105,7 +121,7 @@ TEST_F(Repaint, AMeterRepaintsOnlyTheSegmentsThatChanged) {
     controller->setParamNormalized(kVuIn, 10.5 / n); // ten segments and a half lit
     frame->takeDirtyRects();
     controller->setParamNormalized(kVuIn, 12.5 / n); // two more
-    const std::vector<CRect> dirty = frame->takeDirtyRects();
+    const std::vector<CRect> dirty = outsideTheCurve(frame->takeDirtyRects());
     ASSERT_EQ(dirty.size(), 1u);
     CRect expected = in->segmentRect(10);
     expected.unite(in->segmentRect(12));
@@ -243,7 +259,8 @@ TEST_F(Repaint, AMeterUpdateIsACopyOfItsPicturesAndAtMostOneSegmentDrawn) {
             controller->setParamNormalized(kVuIn, in);
             controller->setParamNormalized(kVuOut, out);
             const std::vector<CRect> dirty = frame->takeDirtyRects();
-            ASSERT_EQ(dirty.size(), 2u);
+            const std::vector<CRect> meters = outsideTheCurve(dirty);
+            ASSERT_EQ(meters.size(), 2u);
             cairo_surface_t* surface = cairo_image_surface_create_for_data(
                 reinterpret_cast<unsigned char*>(window.argb.data()), CAIRO_FORMAT_ARGB32, window.width, window.height,
                 window.width * 4);
@@ -258,6 +275,8 @@ TEST_F(Repaint, AMeterUpdateIsACopyOfItsPicturesAndAtMostOneSegmentDrawn) {
                 CountingContext counting(cairo);
                 frame->platformDrawRect(counting, r);
                 cairo_restore(cr);
+                if (std::find(meters.begin(), meters.end(), logical) == meters.end())
+                    continue; // the curve's dot
                 // The layer beneath, the lit and the dark picture; the one
                 // partly lit segment.
                 EXPECT_LE(counting.calls["copy"], 3);

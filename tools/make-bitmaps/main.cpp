@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    if (!writeBackground(dir + "/background.png", 660, 330)) {
+    if (!writeBackground(dir + "/background.png", 660, 500)) {
         std::fprintf(stderr, "qz-make-bitmaps: cannot write %s/background.png\n", dir.c_str());
         return 1;
     }
