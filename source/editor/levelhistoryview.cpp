@@ -13,9 +13,13 @@ using namespace VSTGUI;
 namespace {
 const CColor kBackground(17, 19, 22);
 const CColor kGrid(44, 48, 56);
-const CColor kInput(58, 66, 82);
-const CColor kOutput(79, 209, 139, 150);
-const CColor kReduction(255, 171, 64, 200);
+// The input behind the output: where the output lies lower, the band of
+// input above it is what the compressor took off.
+const CColor kInput(88, 98, 120);
+const CColor kOutput(36, 104, 74);
+const CColor kOutputEdge(79, 209, 139);
+const CColor kReduction(255, 171, 64, 70);
+const CColor kReductionEdge(255, 171, 64);
 
 float limitedLevel(double dB) { return static_cast<float>(dB > LevelHistoryView::kFloorDb ? std::min(dB, 0.0) : LevelHistoryView::kFloorDb); }
 } // namespace
@@ -109,12 +113,18 @@ void LevelHistoryView::fillColumn(CDrawContext& context, const Column& c, double
         context.drawRect(CRect(left, levelTop(c.inputDb), right, bottom), kDrawFilled);
     }
     if (c.outputDb > kFloorDb) {
+        const double y = levelTop(c.outputDb);
         context.setFillColor(kOutput);
-        context.drawRect(CRect(left, levelTop(c.outputDb), right, bottom), kDrawFilled);
+        context.drawRect(CRect(left, y, right, bottom), kDrawFilled);
+        context.setFillColor(kOutputEdge);
+        context.drawRect(CRect(left, y, right, std::min(bottom, y + pixel)), kDrawFilled);
     }
     if (c.reductionDb < 0.f) {
+        const double depth = top + height * (-c.reductionDb / kReductionRangeDb);
         context.setFillColor(kReduction);
-        context.drawRect(CRect(left, top, right, top + height * (-c.reductionDb / kReductionRangeDb)), kDrawFilled);
+        context.drawRect(CRect(left, top, right, depth), kDrawFilled);
+        context.setFillColor(kReductionEdge);
+        context.drawRect(CRect(left, std::max(top, depth - pixel), right, depth), kDrawFilled);
     }
     // A dot of the -12, -24, -36 and -48 dB lines.
     context.setFillColor(kGrid);

@@ -278,13 +278,13 @@ TEST_F(Lv2UiTest, OpensAsAChildOfTheParentAnnouncesItsSizeAndPaints) {
     XWindowAttributes attributes {};
     ASSERT_TRUE(XGetWindowAttributes(display, editor, &attributes));
     EXPECT_EQ(attributes.width, 660);
-    EXPECT_EQ(attributes.height, 330);
+    EXPECT_EQ(attributes.height, 500);
     EXPECT_EQ(attributes.map_state, IsViewable);
     ASSERT_FALSE(resized.empty());
-    EXPECT_EQ(resized.back(), std::make_pair(660, 330));
+    EXPECT_EQ(resized.back(), std::make_pair(660, 500));
 
     // Painted: the editor's picture, not one flat colour.
-    EXPECT_TRUE(pumpUntil([&] { return colours(capture({0, 0, 660, 330})) > 50; }));
+    EXPECT_TRUE(pumpUntil([&] { return colours(capture({0, 0, 660, 500})) > 50; }));
     EXPECT_EQ(lastIdle, 0);
     EXPECT_TRUE(events.empty()) << "opening wrote to a port";
 }
@@ -415,9 +415,9 @@ TEST_F(Lv2UiTest, TheHostsScaleFactorScalesTheWindow) {
     XWindowAttributes attributes {};
     ASSERT_TRUE(XGetWindowAttributes(display, widget(), &attributes));
     EXPECT_EQ(attributes.width, 1320);
-    EXPECT_EQ(attributes.height, 660);
+    EXPECT_EQ(attributes.height, 1000);
     ASSERT_FALSE(resized.empty());
-    EXPECT_EQ(resized.back(), std::make_pair(1320, 660));
+    EXPECT_EQ(resized.back(), std::make_pair(1320, 1000));
 }
 
 TEST_F(Lv2UiTest, RefusesWithoutAParentOrForAnotherPlugin) {
