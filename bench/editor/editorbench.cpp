@@ -46,6 +46,9 @@ namespace {
 
 constexpr Vst::ParamID kVuIn = 7;
 constexpr Vst::ParamID kVuOut = 8;
+// The Reduction meter: normalized over -40 to +10 dB (a bundle without it
+// ignores the id).
+constexpr Vst::ParamID kReduction = 13;
 constexpr double kEditorTickMs = 16.0;
 
 struct Options {
@@ -137,8 +140,12 @@ PhaseResult run(EditorSession& session, MeterSignal& signal, Pattern pattern, do
             const auto [in, out] = signal.next(pattern, duration<double>(now - start).count());
             changes.clear();
             changes.add(kVuIn, in);
-            if (!inputMeterOnly)
+            if (!inputMeterOnly) {
                 changes.add(kVuOut, out);
+                // What the output lies below the input (the meters read 1 + dB / 60).
+                const double reductionDb = std::min(0.0, (out - in) * 60.0);
+                changes.add(kReduction, (reductionDb + 40.0) / 50.0);
+            }
             session.plugin().forwardToController(changes);
             ++result.updates;
             nextUpdate += period;
@@ -289,7 +296,7 @@ int runRounds(const char* self, const Options& options) {
             }
 
     std::printf("Medians of %d rounds, %g s per phase, %s forwarded %g times/s; CPU in %% of one core.\n",
-                options.rounds, options.seconds, options.inputMeterOnly ? "VuIn" : "VuIn and VuOut", options.rate);
+                options.rounds, options.seconds, options.inputMeterOnly ? "VuIn" : "VuIn, VuOut and Reduction", options.rate);
     std::printf("Ticks: the editor's 16 ms timer, mean and longest interval while it runs; calls: the host loop's\n"
                 "calls into the editor (where it paints), 99th percentile and longest, and how many took more than\n"
                 "16 ms.\n\n");
