@@ -27,11 +27,13 @@ float limitedLevel(double dB) { return static_cast<float>(dB > LevelHistoryView:
 LevelHistoryView::LevelHistoryView(const CRect& size) : CView(size) {
     setMouseEnabled(false);
     ring_.resize(static_cast<size_t>(2 * std::ceil(size.getWidth())) + 8);
+    shownColumns_ = static_cast<int>(std::ceil(size.getWidth()));
 }
 
 void LevelHistoryView::setViewSize(const CRect& size) {
     CView::setViewSize(size);
     ring_.assign(static_cast<size_t>(2 * std::ceil(size.getWidth())) + 8, Column());
+    shownColumns_ = static_cast<int>(std::ceil(size.getWidth()));
     head_ = 0;
     strip_ = nullptr;
     invalid();
@@ -75,7 +77,7 @@ void LevelHistoryView::onTimer() {
     quietTicks_ = latest_.quiet() ? quietTicks_ + 1 : 0;
     invalid();
     // Silence all across: nothing left to scroll.
-    if (scrolling_ && quietTicks_ >= static_cast<int>(ring_.size())) {
+    if (scrolling_ && quietTicks_ >= shownColumns_) {
         if (CFrame* frame = getFrame())
             frame->removeTimerClient(this);
         scrolling_ = false;
@@ -136,7 +138,8 @@ void LevelHistoryView::fillColumn(CDrawContext& context, const Column& c, double
 
 void LevelHistoryView::drawColumns(CDrawContext& context, const Geometry& g, int64_t from, int64_t to, double offsetX,
                                    double offsetY, double unit) const {
-    from = std::max({from, to - g.columns, int64_t {0}});
+    // Columns from before the first tick are silence.
+    from = std::max(from, to - g.columns);
     for (int64_t j = from; j < to; ++j) {
         const double left = g.box.right - static_cast<double>(to - j) * g.columnWidth;
         fillColumn(context, column(static_cast<int>(head_ - 1 - j)), (left + offsetX) * unit, (g.box.top + offsetY) * unit,
@@ -184,6 +187,7 @@ void LevelHistoryView::drawRect(CDrawContext* context, const CRect& updateRect, 
         CView::drawRect(context, updateRect, layer);
         return;
     }
+    shownColumns_ = g.columns;
     const int64_t shift = head_ - stripHead_;
     const double w = g.box.getWidth(), h = g.box.getHeight();
     context->copyPixels(*strip_, CRect(static_cast<double>(shift * g.columnWidth), 0, w, h), g.box.getTopLeft());
@@ -199,7 +203,7 @@ void LevelHistoryView::draw(CDrawContext* context) {
     const CRect& r = getViewSize();
     context->setFillColor(kBackground);
     context->drawRect(r, kDrawFilled);
-    const int shown = std::min(static_cast<int>(r.getWidth()), static_cast<int>(std::min<int64_t>(head_, static_cast<int64_t>(ring_.size()))));
+    const int shown = static_cast<int>(r.getWidth());
     for (int ago = 0; ago < shown; ++ago)
         fillColumn(*context, column(ago), r.right - ago - 1, r.top, 1, r.getHeight(), 1);
 }

@@ -79,6 +79,8 @@ private:
     int64_t head_ = 0;
     Column latest_;
     int quietTicks_ = 0;
+    int shownColumns_ = 0; // as many as the last paint showed
+
     bool scrolling_ = false;
 
     VSTGUI::CBitmapRef strip_;

@@ -8,6 +8,7 @@
 #include "../support/waitfor.h"
 
 #include "vst3host/module.h"
+#include "vst3host/parameter_changes.h"
 #include "vst3host/plug_frame.h"
 #include "vst3host/plugin_instance.h"
 #include "vst3host/run_loop.h"
@@ -53,6 +54,9 @@ PixelRect viewRect(const std::string& viewClass, const std::string& tag) {
     return viewRectIn(std::string(QZ_BUNDLE_PATH) + "/Contents/Resources/plug.uidesc", viewClass, tag);
 }
 PixelRect thresholdSliderRect() { return viewRect("CSlider", "Threshold"); }
+PixelRect customViewRect(const std::string& name) {
+    return customViewRectIn(std::string(QZ_BUNDLE_PATH) + "/Contents/Resources/plug.uidesc", name);
+}
 
 class EditorX11 : public ::testing::Test {
 protected:
@@ -203,6 +207,54 @@ TEST_F(EditorX11, PaintsRightAwayAndADragOnASliderEditsItsParameter) {
     EXPECT_EQ(runLoop.eventHandlerCount(), 0u);
     EXPECT_EQ(runLoop.timerCount(), 0u);
     EXPECT_TRUE(waitFor([&] { return host->childCount() == 0; }));
+}
+
+// The meters as a host passes on the processor's output during playback:
+// the history scrolls on screen, the curve's dot moves, and once only
+// silence is left on show nothing is painted any more.
+TEST_F(EditorX11, TheHistoryAndTheCurveFollowTheMetersAndGoQuietOnSilence) {
+    const PixelRect history = customViewRect("LevelHistory");
+    const PixelRect curve = customViewRect("TransferCurve");
+    ASSERT_GT(history.width, 100) << "no history in the description";
+    ASSERT_GT(curve.width, 50) << "no curve in the description";
+    ASSERT_EQ(attach(), kResultTrue);
+    runLoop.runFor(50ms);
+    const std::vector<unsigned long> emptyHistory = capture(history);
+    const std::vector<unsigned long> curveBefore = capture(curve);
+
+    constexpr Vst::ParamID kVuIn = 7, kVuOut = 8, kReduction = 13;
+    vst3host::ParameterChanges changes(4, 4);
+    const auto forward = [&](double in, double out, double reductionDb) {
+        changes.clear();
+        changes.add(kVuIn, in);
+        changes.add(kVuOut, out);
+        changes.add(kReduction, (reductionDb + 40.0) / 50.0);
+        plugin->forwardToController(changes);
+    };
+    // Half a second of a level going up and down, 60 updates a second.
+    for (int i = 0; i < 30; ++i) {
+        forward(0.7 + 0.2 * (i % 5) / 4.0, 0.6, -6.0 * (i % 3));
+        runLoop.runFor(16ms);
+    }
+    EXPECT_TRUE(runLoop.runUntil([&] { return capture(history) != emptyHistory; }, 15000ms)) << "the history shows the levels";
+    EXPECT_NE(capture(curve), curveBefore) << "the dot appears on the curve";
+    const std::vector<unsigned long> moving = capture(history);
+    runLoop.runFor(100ms);
+    EXPECT_NE(capture(history), moving) << "it scrolls on its own";
+
+    // Silence: the history scrolls the sound away, then stops painting.
+    forward(0.0, 0.0, 0.0);
+    std::vector<unsigned long> last = capture(history);
+    bool still = false;
+    for (int i = 0; i < 40 && !still; ++i) {
+        runLoop.runFor(250ms);
+        const std::vector<unsigned long> now = capture(history);
+        still = now == last && now == emptyHistory;
+        last = now;
+    }
+    EXPECT_TRUE(still) << "the history ends empty and still";
+    runLoop.runFor(200ms);
+    EXPECT_EQ(capture(history), last);
 }
 
 TEST_F(EditorX11, ContentScaleResizesTheWindowAndTheMouseFollows) {

@@ -3,6 +3,7 @@
 // them in real windows.
 
 #include <fstream>
+#include <initializer_list>
 #include <regex>
 #include <string>
 
@@ -14,23 +15,34 @@ struct PixelRect {
     int centreY() const { return y + height / 2; }
 };
 
-// Where the description file puts a view of a class bound to a tag (a
-// direct child of the root template, so its origin is in window pixels at
-// scale 1); empty when it has none.
-inline PixelRect viewRectIn(const std::string& descriptionFile, const std::string& viewClass, const std::string& tag) {
+// The first view whose line holds every one of the attribute texts.
+inline PixelRect viewRectWith(const std::string& descriptionFile, std::initializer_list<std::string> attributes) {
     std::ifstream file(descriptionFile);
     std::string line;
     const std::regex origin(R"re(origin="(\d+),\s*(\d+)")re");
     const std::regex size(R"re(size="(\d+),\s*(\d+)")re");
     while (std::getline(file, line)) {
-        if (line.find("class=\"" + viewClass + "\"") == std::string::npos ||
-            line.find("control-tag=\"" + tag + "\"") == std::string::npos)
+        bool all = true;
+        for (const std::string& attribute : attributes)
+            all = all && line.find(attribute) != std::string::npos;
+        if (!all)
             continue;
         std::smatch o, s;
         if (std::regex_search(line, o, origin) && std::regex_search(line, s, size))
             return {std::stoi(o[1]), std::stoi(o[2]), std::stoi(s[1]), std::stoi(s[2])};
     }
     return {};
+}
+
+// Where the description file puts a view of a class bound to a tag (a
+// direct child of the root template, so its origin is in window pixels at
+// scale 1); empty when it has none.
+inline PixelRect viewRectIn(const std::string& descriptionFile, const std::string& viewClass, const std::string& tag) {
+    return viewRectWith(descriptionFile, {"class=\"" + viewClass + "\"", "control-tag=\"" + tag + "\""});
+}
+// The same for a view the plug-in makes itself, by its custom-view-name.
+inline PixelRect customViewRectIn(const std::string& descriptionFile, const std::string& name) {
+    return viewRectWith(descriptionFile, {"custom-view-name=\"" + name + "\""});
 }
 
 } // namespace qz::testing
