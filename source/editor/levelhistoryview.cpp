@@ -24,16 +24,22 @@ const CColor kReductionEdge(255, 171, 64);
 float limitedLevel(double dB) { return static_cast<float>(dB > LevelHistoryView::kFloorDb ? std::min(dB, 0.0) : LevelHistoryView::kFloorDb); }
 } // namespace
 
+namespace {
+// Columns across a width of logical units (and room for scales that fit
+// more of them).
+int columnsAcross(double width) { return static_cast<int>(std::ceil(width / LevelHistoryView::kColumnWidth)); }
+} // namespace
+
 LevelHistoryView::LevelHistoryView(const CRect& size) : CView(size) {
     setMouseEnabled(false);
-    ring_.resize(static_cast<size_t>(2 * std::ceil(size.getWidth())) + 8);
-    shownColumns_ = static_cast<int>(std::ceil(size.getWidth()));
+    ring_.resize(static_cast<size_t>(2 * columnsAcross(size.getWidth())) + 8);
+    shownColumns_ = columnsAcross(size.getWidth());
 }
 
 void LevelHistoryView::setViewSize(const CRect& size) {
     CView::setViewSize(size);
-    ring_.assign(static_cast<size_t>(2 * std::ceil(size.getWidth())) + 8, Column());
-    shownColumns_ = static_cast<int>(std::ceil(size.getWidth()));
+    ring_.assign(static_cast<size_t>(2 * columnsAcross(size.getWidth())) + 8, Column());
+    shownColumns_ = columnsAcross(size.getWidth());
     head_ = 0;
     strip_ = nullptr;
     invalid();
@@ -48,40 +54,56 @@ void LevelHistoryView::beforeDelete() {
 
 void LevelHistoryView::setInputLevel(double levelDb) {
     latest_.inputDb = limitedLevel(levelDb);
+    pending_.inputDb = std::max(pending_.inputDb, latest_.inputDb);
     wake();
 }
 
 void LevelHistoryView::setOutputLevel(double levelDb) {
     latest_.outputDb = limitedLevel(levelDb);
+    pending_.outputDb = std::max(pending_.outputDb, latest_.outputDb);
     wake();
 }
 
 void LevelHistoryView::setReduction(double reductionDb) {
-    latest_.reductionDb = static_cast<float>(std::clamp(std::isnan(reductionDb) ? 0.0 : reductionDb, -kReductionRangeDb, 0.0));
+    latest_.reductionDb =
+        static_cast<float>(std::clamp(std::isnan(reductionDb) ? 0.0 : reductionDb, -kReductionRangeDb, 0.0));
+    pending_.reductionDb = std::min(pending_.reductionDb, latest_.reductionDb);
     wake();
 }
 
 void LevelHistoryView::wake() {
-    if (scrolling_ || latest_.quiet())
+    ticksWithoutReading_ = 0;
+    if (scrolling_ || (latest_.quiet() && quietColumns_ >= shownColumns_))
         return;
-    quietTicks_ = 0;
     if (CFrame* frame = getFrame()) {
         frame->addTimerClient(this);
         scrolling_ = true;
     }
 }
 
+void LevelHistoryView::stop() {
+    if (CFrame* frame = getFrame())
+        frame->removeTimerClient(this);
+    scrolling_ = false;
+}
+
 void LevelHistoryView::onTimer() {
-    ring_[static_cast<size_t>(head_ % static_cast<int64_t>(ring_.size()))] = latest_;
+    if (++tickInColumn_ < kTicksPerColumn)
+        return;
+    tickInColumn_ = 0;
+    // The loudest readings (and the deepest reduction) since the last column.
+    ring_[static_cast<size_t>(head_ % static_cast<int64_t>(ring_.size()))] = pending_;
     ++head_;
-    quietTicks_ = latest_.quiet() ? quietTicks_ + 1 : 0;
+    quietColumns_ = pending_.quiet() ? quietColumns_ + 1 : 0;
+    pending_ = latest_;
     invalid();
-    // Silence all across: nothing left to scroll.
-    if (scrolling_ && quietTicks_ >= shownColumns_) {
-        if (CFrame* frame = getFrame())
-            frame->removeTimerClient(this);
-        scrolling_ = false;
-    }
+    // Silence all across: nothing left to scroll. A host that stopped
+    // sending readings in the middle of a sound (playback stopped) leaves
+    // the picture as it is; after a silent reading it scrolls on to silence.
+    ticksWithoutReading_ += kTicksPerColumn;
+    if (scrolling_ && (quietColumns_ >= shownColumns_ ||
+                       (ticksWithoutReading_ > kTicksWithoutReading && !latest_.quiet())))
+        stop();
 }
 
 LevelHistoryView::Column LevelHistoryView::column(int ago) const {
@@ -99,7 +121,7 @@ bool LevelHistoryView::geometry(Geometry& g) const {
     window.offset(-frame->getViewSize().left, -frame->getViewSize().top);
     g.box = CRect(std::round(window.left * g.scale), std::round(window.top * g.scale),
                   std::round(window.right * g.scale), std::round(window.bottom * g.scale));
-    g.columnWidth = std::max(1, static_cast<int>(std::lround(g.scale)));
+    g.columnWidth = std::max(1, static_cast<int>(std::lround(kColumnWidth * g.scale)));
     g.columns = std::min(static_cast<int>(g.box.getWidth()) / g.columnWidth, static_cast<int>(ring_.size()));
     return !g.box.isEmpty();
 }
@@ -203,9 +225,9 @@ void LevelHistoryView::draw(CDrawContext* context) {
     const CRect& r = getViewSize();
     context->setFillColor(kBackground);
     context->drawRect(r, kDrawFilled);
-    const int shown = static_cast<int>(r.getWidth());
+    const int shown = columnsAcross(r.getWidth());
     for (int ago = 0; ago < shown; ++ago)
-        fillColumn(*context, column(ago), r.right - ago - 1, r.top, 1, r.getHeight(), 1);
+        fillColumn(*context, column(ago), r.right - (ago + 1) * kColumnWidth, r.top, kColumnWidth, r.getHeight(), 1);
 }
 
 } // namespace qz

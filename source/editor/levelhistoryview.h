@@ -1,15 +1,19 @@
 #pragma once
 // The last few seconds of the input level, the output level and the gain
-// reduction, scrolling from right to left: one column per timer tick (60 a
-// second), the levels as areas filled from the bottom (-60 to 0 dB), the
-// reduction as an area hanging from the top (0 to 30 dB).
+// reduction, scrolling from right to left: a column of kColumnWidth every
+// kTicksPerColumn ticks of the editor's timer (15 a second, the loudest
+// readings since the last column, so that short peaks are kept), the levels
+// as areas filled from the bottom (-60 to 0 dB), the reduction as an area
+// hanging from the top (0 to 30 dB).
 //
 // It scrolls by copying what is already drawn: the columns live in a strip
 // of window pixels, which a paint copies shifted left by the columns added
 // since it was made; only those few newest columns are drawn as fills, and
-// every kStripEvery ticks the strip is made again from the old one shifted,
-// plus them. When nothing but silence is left on show it stops its timer and
-// repaints nothing until a level moves again.
+// every kStripEvery columns the strip is made again from the old one
+// shifted, plus them. When nothing but silence is left on show, or the host
+// has sent no reading for a second while the last one was not silence
+// (playback stopped), it stops its timer and repaints nothing until a
+// reading comes.
 
 #include "ui/lib/cview.h"
 
@@ -23,6 +27,9 @@ public:
     static constexpr double kFloorDb = -60.0;
     static constexpr double kReductionRangeDb = 30.0;
     static constexpr int kStripEvery = 8;
+    static constexpr int kTicksPerColumn = 4;
+    static constexpr double kColumnWidth = 4; // logical units
+    static constexpr int kTicksWithoutReading = 64;
 
     struct Column {
         float inputDb = static_cast<float>(kFloorDb);
@@ -38,8 +45,8 @@ public:
     void setOutputLevel(double levelDb);
     void setReduction(double reductionDb);
 
-    // Records the latest readings as the newest column (the frame's timer
-    // calls it; tests may too).
+    // Every kTicksPerColumn calls records the readings since the last column
+    // as the newest one (the frame's timer calls it; tests may too).
     void onTimer() override;
 
     // Whether the view takes timer ticks now (false while idle).
@@ -68,6 +75,7 @@ private:
     };
     bool geometry(Geometry& g) const;
     void wake();
+    void stop();
     // One column, in the target's units; pixel: one window pixel in them.
     void fillColumn(VSTGUI::CDrawContext& context, const Column& c, double left, double top, double width,
                     double height, double pixel) const;
@@ -78,7 +86,10 @@ private:
     std::vector<Column> ring_; // newest at (head_ - 1) % size
     int64_t head_ = 0;
     Column latest_;
-    int quietTicks_ = 0;
+    Column pending_; // the loudest readings since the last column
+    int tickInColumn_ = 0;
+    int ticksWithoutReading_ = 0;
+    int quietColumns_ = 0;
     int shownColumns_ = 0; // as many as the last paint showed
 
     bool scrolling_ = false;

@@ -137,32 +137,71 @@ TEST_F(CompressionViews, TheHistoryScrollsByTicksAndRepaintsToTheFullPicture) {
     LevelHistoryView* history = only<LevelHistoryView>();
     ASSERT_NE(history, nullptr);
     EXPECT_FALSE(history->isScrolling()) << "nothing to show yet: no timer";
+    const auto tickColumn = [&] {
+        for (int i = 0; i < LevelHistoryView::kTicksPerColumn; ++i)
+            frame->tick();
+    };
     for (const double scale : {1.0, 2.0, 1.5}) {
         SCOPED_TRACE(scale);
         RenderedImage window = fresh(scale);
         const int builds = history->getStripBuilds();
-        constexpr int kTicks = 40;
-        for (int t = 0; t < kTicks; ++t) {
+        constexpr int kColumns = 40;
+        for (int t = 0; t < kColumns; ++t) {
             controller->setParamNormalized(kVuIn, meter(-30 + (t % 10)));
             controller->setParamNormalized(kVuOut, meter(-36 + (t % 7)));
             set(kReduction, -(t % 13));
             EXPECT_TRUE(history->isScrolling());
-            frame->tick();
-            EXPECT_EQ(history->column(0).inputDb, static_cast<float>(-30 + (t % 10)));
-            EXPECT_EQ(history->column(0).reductionDb, static_cast<float>(-(t % 13)));
-            // What a window repaints each tick is the full picture.
+            const int64_t before = history->getColumnCount();
+            tickColumn();
+            EXPECT_EQ(history->getColumnCount(), before + 1);
+            // A column keeps the loudest readings since the last one: the
+            // last column's end and these.
+            const int previous = (t + kColumns - 1) % kColumns;
+            EXPECT_EQ(history->column(0).inputDb, static_cast<float>(std::max(-30 + (t % 10), t ? -30 + (previous % 10) : -60)));
+            EXPECT_EQ(history->column(0).reductionDb, static_cast<float>(std::min(-(t % 13), t ? -(previous % 13) : 0)));
+            // What a window repaints each column is the full picture.
             ASSERT_TRUE(repaintDirty(*frame, window));
             if (t % 9 == 0) {
                 const RenderedImage full = fresh(scale);
-                EXPECT_EQ(window.argb, full.argb) << "tick " << t << ": " << differences(window, full);
+                EXPECT_EQ(window.argb, full.argb) << "column " << t << ": " << differences(window, full);
             }
         }
         EXPECT_EQ(window.argb, fresh(scale).argb);
-        // The strip is made again every few ticks, not every tick.
-        EXPECT_LE(history->getStripBuilds() - builds, kTicks / LevelHistoryView::kStripEvery + 3);
+        // The strip is made again every few columns, not every column.
+        EXPECT_LE(history->getStripBuilds() - builds, kColumns / LevelHistoryView::kStripEvery + 3);
+        // Between columns nothing is painted.
+        frame->takeDirtyRects();
+        frame->tick();
+        EXPECT_TRUE(frame->takeDirtyRects().empty());
+        for (int i = 1; i < LevelHistoryView::kTicksPerColumn; ++i)
+            frame->tick();
+        controller->setParamNormalized(kVuIn, 0.0);
+        controller->setParamNormalized(kVuOut, 0.0);
+        set(kReduction, 0);
+        tickColumn();
     }
-    EXPECT_EQ(history->column(0).outputDb, static_cast<float>(-36 + (39 % 7)));
-    EXPECT_EQ(history->column(1).inputDb, static_cast<float>(-30 + (38 % 10)));
+}
+
+// A short peak between two columns is kept: a column holds the loudest
+// readings since the last one, not the last reading.
+TEST_F(CompressionViews, TheHistoryKeepsPeaksBetweenColumns) {
+    LevelHistoryView* history = only<LevelHistoryView>();
+    ASSERT_NE(history, nullptr);
+    controller->setParamNormalized(kVuIn, meter(-40));
+    frame->tick();
+    controller->setParamNormalized(kVuIn, meter(-3)); // one tick long
+    set(kReduction, -9);
+    frame->tick();
+    controller->setParamNormalized(kVuIn, meter(-40));
+    set(kReduction, 0);
+    for (int i = 2; i < LevelHistoryView::kTicksPerColumn; ++i)
+        frame->tick();
+    EXPECT_EQ(history->column(0).inputDb, -3.f);
+    EXPECT_EQ(history->column(0).reductionDb, -9.f);
+    for (int i = 0; i < LevelHistoryView::kTicksPerColumn; ++i)
+        frame->tick();
+    EXPECT_EQ(history->column(0).inputDb, -40.f);
+    EXPECT_EQ(history->column(0).reductionDb, 0.f);
 }
 
 TEST_F(CompressionViews, TheHistoryGoesIdleOnceOnlySilenceIsOnShow) {
@@ -190,6 +229,12 @@ TEST_F(CompressionViews, TheHistoryGoesIdleOnceOnlySilenceIsOnShow) {
     // A level wakes it again.
     controller->setParamNormalized(kVuOut, meter(-12));
     EXPECT_TRUE(history->isScrolling());
+    // A host that stops sending in the middle of a sound (playback stopped):
+    // after a second without readings the history stands still as it is.
+    for (int t = 0; t < 2 * LevelHistoryView::kTicksWithoutReading && history->isScrolling(); ++t)
+        frame->tick();
+    EXPECT_FALSE(history->isScrolling());
+    EXPECT_EQ(history->column(0).outputDb, -12.f);
 }
 
 TEST_F(CompressionViews, TheReductionBarFollowsTheMeterDownAndUp) {
