@@ -11,7 +11,7 @@
 // since it was made; only those few newest columns are drawn as fills, and
 // every kStripEvery columns the strip is made again from the old one
 // shifted, plus them. When nothing but silence is left on show, or the host
-// has sent no reading for a second while the last one was not silence
+// has sent no reading for half a second while the last one was not silence
 // (playback stopped), it stops its timer and repaints nothing until a
 // reading comes.
 
@@ -29,7 +29,7 @@ public:
     static constexpr int kStripEvery = 8;
     static constexpr int kTicksPerColumn = 4;
     static constexpr double kColumnWidth = 4; // logical units
-    static constexpr int kTicksWithoutReading = 64;
+    static constexpr int kTicksWithoutReading = 32; // half a second
 
     struct Column {
         float inputDb = static_cast<float>(kFloorDb);

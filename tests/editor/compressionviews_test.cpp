@@ -230,7 +230,7 @@ TEST_F(CompressionViews, TheHistoryGoesIdleOnceOnlySilenceIsOnShow) {
     controller->setParamNormalized(kVuOut, meter(-12));
     EXPECT_TRUE(history->isScrolling());
     // A host that stops sending in the middle of a sound (playback stopped):
-    // after a second without readings the history stands still as it is.
+    // after half a second without readings the history stands still as it is.
     for (int t = 0; t < 2 * LevelHistoryView::kTicksWithoutReading && history->isScrolling(); ++t)
         frame->tick();
     EXPECT_FALSE(history->isScrolling());
