@@ -122,7 +122,9 @@ bool LevelHistoryView::geometry(Geometry& g) const {
     g.box = CRect(std::round(window.left * g.scale), std::round(window.top * g.scale),
                   std::round(window.right * g.scale), std::round(window.bottom * g.scale));
     g.columnWidth = std::max(1, static_cast<int>(std::lround(kColumnWidth * g.scale)));
-    g.columns = std::min(static_cast<int>(g.box.getWidth()) / g.columnWidth, static_cast<int>(ring_.size()));
+    // The oldest column may show in part at the left edge.
+    const int width = static_cast<int>(g.box.getWidth());
+    g.columns = std::min((width + g.columnWidth - 1) / g.columnWidth, static_cast<int>(ring_.size()));
     return !g.box.isEmpty();
 }
 
@@ -226,8 +228,11 @@ void LevelHistoryView::draw(CDrawContext* context) {
     context->setFillColor(kBackground);
     context->drawRect(r, kDrawFilled);
     const int shown = columnsAcross(r.getWidth());
+    context->saveGlobalState();
+    context->clipRect(r); // the oldest column may reach past the left edge
     for (int ago = 0; ago < shown; ++ago)
         fillColumn(*context, column(ago), r.right - (ago + 1) * kColumnWidth, r.top, kColumnWidth, r.getHeight(), 1);
+    context->restoreGlobalState();
 }
 
 } // namespace qz

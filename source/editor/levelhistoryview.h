@@ -1,7 +1,7 @@
 #pragma once
 // The last few seconds of the input level, the output level and the gain
 // reduction, scrolling from right to left: a column of kColumnWidth every
-// kTicksPerColumn ticks of the editor's timer (15 a second, the loudest
+// kTicksPerColumn ticks of the editor's timer (10 a second, the loudest
 // readings since the last column, so that short peaks are kept), the levels
 // as areas filled from the bottom (-60 to 0 dB), the reduction as an area
 // hanging from the top (0 to 30 dB).
@@ -27,8 +27,8 @@ public:
     static constexpr double kFloorDb = -60.0;
     static constexpr double kReductionRangeDb = 30.0;
     static constexpr int kStripEvery = 8;
-    static constexpr int kTicksPerColumn = 4;
-    static constexpr double kColumnWidth = 4; // logical units
+    static constexpr int kTicksPerColumn = 6;
+    static constexpr double kColumnWidth = 6; // logical units
     static constexpr int kTicksWithoutReading = 32; // half a second
 
     struct Column {
@@ -71,7 +71,7 @@ private:
         VSTGUI::CRect box; // window pixels
         double scale = 1;
         int columnWidth = 1; // window pixels per column
-        int columns = 0;     // columns on show
+        int columns = 0;     // columns on show, the oldest perhaps in part
     };
     bool geometry(Geometry& g) const;
     void wake();
