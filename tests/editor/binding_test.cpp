@@ -30,7 +30,7 @@ const std::string kPanel =
     "<view class=\"CSlider\" origin=\"100, 10\" size=\"30, 180\" control-tag=\"Threshold\"/>"
     "<view class=\"CVuMeter\" origin=\"150, 10\" size=\"10, 180\" control-tag=\"VuIn\"/>"
     "<view class=\"COnOffButton\" origin=\"200, 10\" size=\"60, 20\" control-tag=\"Bypass\"/>"
-    "<view class=\"CKnob\" origin=\"200, 100\" size=\"60, 60\" control-tag=\"Thirteen\"/>";
+    "<view class=\"CKnob\" origin=\"200, 100\" size=\"60, 60\" control-tag=\"NoParameter\"/>";
 
 // A description file in a scratch folder of this process.
 class EditorFile {

@@ -23,7 +23,7 @@ inline std::string descriptionText(const std::string& body, const std::string& e
                                    const std::string& size = "300, 200") {
     return "<vstgui-ui-description version=\"1\">" + extraSections
            + "<control-tags><control-tag name=\"Attack\" tag=\"0\"/><control-tag name=\"Threshold\" tag=\"2\"/>"
-             "<control-tag name=\"VuIn\" tag=\"7\"/><control-tag name=\"Thirteen\" tag=\"13\"/>"
+             "<control-tag name=\"VuIn\" tag=\"7\"/><control-tag name=\"NoParameter\" tag=\"99\"/>"
              "<control-tag name=\"Bypass\" tag=\"12\"/></control-tags>"
              "<template name=\"view\" class=\"CViewContainer\" size=\""
            + size + "\">" + body + "</template></vstgui-ui-description>";
