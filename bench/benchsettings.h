@@ -31,6 +31,7 @@ inline constexpr Setting kTestSignalSettings[] = {
     {"HardKneeLookAhead0.1ms", 0.1, 100.0, -20.0, 4.0, false, true, 0.0},
     {"SoftKnee0.1ms", 0.1, 100.0, -20.0, 4.0, true, false, 0.0},
     {"BelowThreshold", 10.0, 100.0, 0.0, 4.0, false, false, 0.0},
+    {"Defaults", 100.0, 500.0, -20.0, 4.0, false, false, 0.0},
 };
 
 } // namespace qzbench

@@ -92,6 +92,7 @@ const OurSetting kOurSettings[] = {
     {"hard knee, look-ahead, attack 0.1 ms", 0.1, 100.0, -20.0, 4.0, false, true},
     {"soft knee, attack 0.1 ms", 0.1, 100.0, -20.0, 4.0, true, false},
     {"below threshold (0 dB, hard knee)", 10.0, 100.0, 0.0, 4.0, false, false},
+    {"defaults (attack 100 ms, release 500 ms, hard knee)", 100.0, 500.0, -20.0, 4.0, false, false},
 };
 
 // The peers set to do the same job (threshold -20 dB, ratio 4, attack 10 ms,

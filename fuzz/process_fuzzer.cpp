@@ -92,7 +92,8 @@ public:
     int32 PLUGIN_API getParameterCount() override { return 0; }
     IParamValueQueue* PLUGIN_API getParameterData(int32) override { return nullptr; }
     IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override {
-        qz::fuzz::check(id >= 7 && id <= 11, [&] { return "output change for id " + std::to_string(id) + ", no meter"; });
+        qz::fuzz::check((id >= 7 && id <= 11) || id == 13,
+                        [&] { return "output change for id " + std::to_string(id) + ", no meter"; });
         index = 0;
         return this;
     }
@@ -141,10 +142,8 @@ double fuzzedValue(FuzzedDataProvider& fdp) {
 
 ParamID fuzzedId(FuzzedDataProvider& fdp) {
     const auto pick = fdp.ConsumeIntegralInRange<uint32>(0, 16);
-    if (pick <= 12)
+    if (pick <= 13)
         return pick;
-    if (pick == 13)
-        return 13;
     if (pick == 14)
         return 0xFFFFFFFFu;
     return fdp.ConsumeIntegral<uint32>();

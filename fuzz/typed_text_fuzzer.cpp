@@ -26,9 +26,9 @@ IEditController& controller() {
 }
 
 ParamID idFor(uint8_t selector) {
-    static constexpr ParamID unknown[] = {13, 0xFFFFFFFFu, 1000};
-    const unsigned pick = selector % 16;
-    return pick < 13 ? pick : unknown[pick - 13];
+    static constexpr ParamID unknown[] = {14, 0xFFFFFFFFu, 1000};
+    const unsigned pick = selector % 17;
+    return pick < 14 ? pick : unknown[pick - 14];
 }
 
 } // namespace

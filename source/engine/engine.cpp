@@ -54,7 +54,7 @@ double Engine::sampleRate() const { return s->sampleRate; }
 
 bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     s->ready = false;
-    s->envelopeScratch = s->thresholdScratch = s->gainScratch = nullptr;
+    s->envelopeScratch = s->thresholdScratch = s->gainScratch = s->lnGainScratch = nullptr;
     s->memory.reset();
     s->delay.left = s->delay.right = nullptr;
 
@@ -68,7 +68,7 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     const size_t tables = meterTables + static_cast<size_t>(reductionTableSize(kMaxPieceSamples));
     const size_t scratch = static_cast<size_t>(kMaxPieceSamples) + 8;
     try {
-        s->memory.reset(new double[2 * channel + tables + 3 * scratch]()); // zeroed: the delay line starts silent
+        s->memory.reset(new double[2 * channel + tables + 4 * scratch]()); // zeroed: the delay line starts silent
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -98,6 +98,7 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     s->envelopeScratch = p;
     s->thresholdScratch = p + scratch;
     s->gainScratch = p + 2 * scratch;
+    s->lnGainScratch = p + 3 * scratch;
     s->smoothingCoef = makeOnePole(EngineTimes::kSmoothingMs, s->sampleRate);
     s->smoothingPowers = PolePowers8::of(s->smoothingCoef.pole);
 
@@ -113,7 +114,7 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
 
 void Engine::deactivate() {
     s->ready = false;
-    s->envelopeScratch = s->thresholdScratch = s->gainScratch = nullptr;
+    s->envelopeScratch = s->thresholdScratch = s->gainScratch = s->lnGainScratch = nullptr;
     s->memory.reset();
     s->delay.left = s->delay.right = nullptr;
     s->meters = MeterValues{};

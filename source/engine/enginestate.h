@@ -128,11 +128,12 @@ struct EngineState {
     EngineCodePath preferredPath = kFastestCodePath; // the fastest the CPU runs, unless chosen
     EngineCodePath path = EngineCodePath::Reference;
     BlockLoops loops;
-    // A piece's envelopes (then gains), thresholds and output gains, for the
-    // vector loops.
+    // A piece's envelopes (then gains), thresholds, output gains and ln of
+    // the gains, for the vector loops.
     double* envelopeScratch = nullptr;
     double* thresholdScratch = nullptr;
     double* gainScratch = nullptr;
+    double* lnGainScratch = nullptr; // ln of the gains, for the Reduction meter
     std::unique_ptr<double[]> memory; // delay line, meter tables and scratch, one allocation
     bool ready = false;
 };

@@ -1,8 +1,8 @@
 // The plain block loop: one sample at a time, every stage in the written
 // order (smoothing, delay line, detector and envelope, gain with std::pow,
 // output, meters on every sample, the Reduction meter's dB with std::log10).
-// It is the reference the vector loops are
-// tested against, and the loop for CPUs or builds without them.
+// It is the reference the vector loops are tested against, and the loop for
+// CPUs or builds without them.
 #include "enginestate.h"
 
 #include <algorithm>

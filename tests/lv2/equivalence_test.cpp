@@ -301,10 +301,9 @@ TEST_P(Equivalence, SamplesAndMetersAreIdentical) {
         for (int m = 0; m < 5; ++m)
             ASSERT_EQ(fromVst3.meters[b].value[m], fromLv2.meters[b].value[m]) << names[m] << " after block " << b;
     // The VST 3 edition sends Reduction normalized, the LV2 port holds dB as
-    // a float: the same reading to the float's precision.
+    // a float: mapped back to dB and rounded to a float, the same reading.
     for (size_t b = 0; b < fromVst3.meters.size(); ++b)
-        ASSERT_NEAR(fromVst3.meters[b].reductionDb, fromLv2.meters[b].reductionDb, 1e-5)
-            << "Reduction after block " << b;
+        ASSERT_EQ(fromVst3.meters[b].reductionDb, fromLv2.meters[b].reductionDb) << "Reduction after block " << b;
     EXPECT_EQ(fromLv2.latency, fromVst3.latency);
 
     // The story reaches every meter: an equal silence would prove nothing.
