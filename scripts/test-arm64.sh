@@ -86,7 +86,8 @@ step "the engine's work: the same output as this machine's where the arithmetic 
 # The 32-bit outputs of every path agree to the bit on both machines (the
 # last rounding to float hides the units in the last place of the doubles);
 # the 64-bit ones agree within the tests' 1e-9, not to the bit (libm's
-# exponential and power, which set the coefficients, are each machine's own).
+# exponential and power, which set the coefficients, are each machine's own,
+# and the vector loops fuse multiply-adds where the CPU has them).
 arm_work=("$qemu" "$arm_build/bench/enginework/qz-engine-work")
 x86_work=("$linux_build/bench/enginework/qz-engine-work")
 mapfile -t settings_list < <("${x86_work[@]}" --settings)
