@@ -7,6 +7,7 @@
 #include "transfercurveview.h"
 
 #include <cstring>
+#include <memory>
 
 namespace qz {
 
