@@ -169,8 +169,12 @@ void TransferCurveView::drawDot(CDrawContext* context) const {
     if (!(inputDb_ > kFloorDb))
         return;
     const CPoint c = pointFor(inputDb_, outputDb(inputDb_));
+    // At the edges the dot is cut by the view, which its repaints cover.
+    context->saveGlobalState();
+    context->clipRect(getViewSize());
     context->setFillColor(kDot);
     context->drawEllipse(CRect(c.x - kDotRadius, c.y - kDotRadius, c.x + kDotRadius, c.y + kDotRadius), kDrawFilled);
+    context->restoreGlobalState();
 }
 
 } // namespace qz

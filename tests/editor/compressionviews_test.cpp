@@ -128,6 +128,13 @@ TEST_F(CompressionViews, TheCurveRedrawsOnASettingAndOnlyTheDotMovesWithTheInput
     const RenderedImage full = fresh(2.0);
     EXPECT_EQ(window.argb, full.argb) << differences(window, full);
     EXPECT_EQ(curve->getPictureBuilds(), pictures + 1) << "one picture at scale 2, kept while the dot moves";
+    // At full scale the dot sits on the view's edge: what it draws stays
+    // inside the view and the boxes it repaints.
+    window = fresh(1.0);
+    controller->setParamNormalized(kVuIn, 1.0);
+    ASSERT_TRUE(repaintDirty(*frame, window));
+    const RenderedImage atTheEdge = fresh(1.0);
+    EXPECT_EQ(window.argb, atTheEdge.argb) << differences(window, atTheEdge);
     // Silence hides the dot.
     controller->setParamNormalized(kVuIn, 0.0);
     EXPECT_TRUE(curve->dotRect().isEmpty());
