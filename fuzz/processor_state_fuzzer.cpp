@@ -27,7 +27,8 @@ public:
     int32 PLUGIN_API getParameterCount() override { return 0; }
     IParamValueQueue* PLUGIN_API getParameterData(int32) override { return nullptr; }
     IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override {
-        qz::fuzz::check(id >= 7 && id <= 11, "output change for a parameter that is no meter");
+        // The five meters (7 to 11) and Reduction (13).
+        qz::fuzz::check((id >= 7 && id <= 11) || id == 13, "output change for a parameter that is no meter");
         index = 0;
         return this;
     }
