@@ -73,13 +73,6 @@ const qzbench::TestSignal& testSignal(double rate) {
         s = std::make_unique<qzbench::TestSignal>(qzbench::makeTestSignal(20.0, rate));
     return *s;
 }
-template <typename Sample>
-const std::vector<Sample>& channel(const qzbench::TestSignal& s, int c) {
-    if constexpr (sizeof(Sample) == sizeof(float))
-        return c == 0 ? s.left : s.right;
-    else
-        return c == 0 ? s.left64 : s.right64;
-}
 
 void prepare(Engine& e, const Setting& s, int32_t block, double rate = kRate) {
     e.setSampleRate(rate);
@@ -159,8 +152,8 @@ void runTestSignal(benchmark::State& state, const Setting& setting, int32_t bloc
     (void)path;
 #endif
     prepare(engine, setting, block, rate);
-    const std::vector<Sample>& l = channel<Sample>(signal, 0);
-    const std::vector<Sample>& r = channel<Sample>(signal, 1);
+    const std::vector<Sample>& l = qzbench::channel<Sample>(signal, 0);
+    const std::vector<Sample>& r = qzbench::channel<Sample>(signal, 1);
     std::vector<Sample> outL(static_cast<size_t>(block)), outR(static_cast<size_t>(block));
     Sample* outs[2] = {outL.data(), outR.data()};
     const ParameterValues base = setting.values();

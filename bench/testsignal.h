@@ -17,4 +17,13 @@ struct TestSignal {
 
 TestSignal makeTestSignal(double seconds = 60.0, double sampleRate = 48000.0);
 
+// Channel c (0 left, 1 right) at the width of Sample (float or double).
+template <typename Sample>
+const std::vector<Sample>& channel(const TestSignal& s, int c) {
+    if constexpr (sizeof(Sample) == sizeof(float))
+        return c == 0 ? s.left : s.right;
+    else
+        return c == 0 ? s.left64 : s.right64;
+}
+
 } // namespace qzbench

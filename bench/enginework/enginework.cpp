@@ -46,19 +46,12 @@ struct Checksum {
     }
 };
 
-template <typename Sample>
-const std::vector<Sample>& channel(const qzbench::TestSignal& s, int c) {
-    if constexpr (sizeof(Sample) == sizeof(float))
-        return c == 0 ? s.left : s.right;
-    else
-        return c == 0 ? s.left64 : s.right64;
-}
 
 template <typename Sample>
 uint64_t run(qz::Engine& engine, const qzbench::TestSignal& signal, long frames) {
     constexpr int32_t kBlock = 256;
-    const std::vector<Sample>& l = channel<Sample>(signal, 0);
-    const std::vector<Sample>& r = channel<Sample>(signal, 1);
+    const std::vector<Sample>& l = qzbench::channel<Sample>(signal, 0);
+    const std::vector<Sample>& r = qzbench::channel<Sample>(signal, 1);
     std::vector<Sample> outL(kBlock), outR(kBlock);
     Sample* outs[2] = {outL.data(), outR.data()};
     Checksum sum;
