@@ -34,6 +34,14 @@ Parameter* makeRangeParameter(const ParameterDefinition& definition) {
 
 void addParameterSet(ParameterContainer& parameters) {
     for (const ParameterDefinition& definition : kParameterSet) {
+        if (definition.kind == ParamKind::Toggle && definition.labels) {
+            auto* list = new StringListParameter(sdkText(definition.title), definition.id, nullptr,
+                                                 definition.flags | ParameterInfo::kIsList);
+            list->appendString(sdkText(definition.labels[0]));
+            list->appendString(sdkText(definition.labels[1]));
+            parameters.addParameter(list);
+            continue;
+        }
         if (definition.kind == ParamKind::Toggle) {
             parameters.addParameter(sdkText(definition.title), nullptr, definition.stepCount, 0.0, definition.flags,
                                     static_cast<int32>(definition.id), kRootUnitId);

@@ -56,6 +56,8 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
     self->setParamNormalized(kSoftKnee, static_cast<ParamValue>(values.softKnee));
     self->setParamNormalized(kLookAhead, values.lookAhead ? 1.0 : 0.0);
     self->setParamNormalized(kBypass, values.bypass ? 1.0 : 0.0);
+    self->setParamNormalized(kSidechain, values.sidechain ? 1.0 : 0.0);
+    self->setParamNormalized(kMix, values.mix);
     return kResultOk;
 }
 
@@ -76,7 +78,9 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID id, ParamValue val
 }
 
 tresult PLUGIN_API PlugController::getParamValueByString(ParamID id, TChar* text, ParamValue& normalized) {
-    if (!startsWithNumber(text))
+    // Numbers, or a list's own texts ("External").
+    const ParameterDefinition* definition = qz::findParameter(id);
+    if (!startsWithNumber(text) && !(definition && definition->labels))
         return kResultFalse;
     try {
         ParamValue value = 0.0;

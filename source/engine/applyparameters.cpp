@@ -64,6 +64,7 @@ void Engine::applyParameters(const ParameterValues& values, bool prime) {
         p.thresholdDb = thresholdDb = toPlain(kParameterSet[kThreshold], v.threshold);
         p.thresholdLinear = thresholdLinear = std::pow(10.0, thresholdDb * 0.05);
     }
+    p.mix = v.mix;
     if (changed(&ParameterValues::outputGain))
         p.outputGainLinear = outputGainLinear =
             std::pow(10.0, toPlain(kParameterSet[kOutputGain], v.outputGain) * 0.05);
@@ -95,6 +96,9 @@ void Engine::applyParameters(const ParameterValues& values, bool prime) {
         s->grid.gainOffset = 0.0;
         s->grid.thresholdTarget = thresholdLinear;
         s->grid.thresholdOffset = 0.0;
+        s->smoothedMix = v.mix;
+        s->grid.mixTarget = v.mix;
+        s->grid.mixOffset = 0.0;
     }
 }
 

@@ -34,6 +34,7 @@ void recoverFromNonFinite(EngineState& s) {
         s.aboveNow = false;
         s.smoothedThreshold = s.settings.thresholdLinear;
         s.smoothedOutputGain = s.settings.outputGainLinear;
+        s.smoothedMix = s.settings.mix;
         resetGrid(s);
     }
     if (!s.inputMeter.isFinite())
@@ -45,33 +46,62 @@ void recoverFromNonFinite(EngineState& s) {
 }
 
 template <typename Sample>
-void runLoop(EngineState& s, const Sample* const* in, Sample* const* out, int32_t numSamples) {
+void runLoop(EngineState& s, const Sample* const* in, Sample* const* out, int32_t numSamples,
+             const Sample* const* key) {
     if constexpr (sizeof(Sample) == sizeof(float))
-        s.loops.run32(s, in, out, numSamples);
+        s.loops.run32(s, in, out, numSamples, key);
     else
-        s.loops.run64(s, in, out, numSamples);
+        s.loops.run64(s, in, out, numSamples, key);
+}
+
+// A key that starts or stops changes what the detector hears from this
+// sample on: the key's line takes the main line's history (so with the
+// look-ahead off the detector goes on hearing the main signal until the key
+// has passed the delay), and the vector loops start their grid afresh here,
+// as for a change of settings.
+void followKey(EngineState& s, bool keyed) {
+    if (keyed == s.keyed)
+        return;
+    if (keyed)
+        s.delay.startKey();
+    s.keyed = keyed;
+    s.delay.keyLive = keyed;
+    ++s.settingsGeneration;
 }
 
 } // namespace
 
 template <typename Sample>
-void processEngineBlock(EngineState& s, const Sample* const* in, Sample* const* out, int32_t numSamples) {
+void processEngineBlock(EngineState& s, const Sample* const* in, Sample* const* out, int32_t numSamples,
+                        const Sample* const* key) {
     s.meters = MeterValues{};
+    // Mono runs the stereo loops with its one channel as both: the detector
+    // hears the larger of two equal values, the channel itself.
+    const Sample* const monoIn[2] = {in[0], in[0]};
+    Sample* const monoOut[2] = {out[0], out[0]};
+    if (s.channels == 1) {
+        in = monoIn;
+        out = monoOut;
+    }
     if (!s.ready) {
         // Only reachable against the contract: stay silent.
         for (int32_t i = 0; i < numSamples; ++i)
             out[0][i] = out[1][i] = Sample(0);
         return;
     }
+    const bool keyed = key && key[0] && key[1];
+    followKey(s, keyed);
     // The loop leaves the over flags and the meter values in s.meters.
-    runLoop(s, in, out, numSamples);
+    runLoop(s, in, out, numSamples, keyed ? key : nullptr);
     s.aboveNow = isAboveThreshold(s.detector.envelope, s.smoothedThreshold, s.settings.thresholdLinear,
                                   s.settings.curve, s.settings.kneeMode == 1);
     s.meters.above = s.aboveNow;
     recoverFromNonFinite(s);
 }
 
-template void processEngineBlock<float>(EngineState&, const float* const*, float* const*, int32_t);
-template void processEngineBlock<double>(EngineState&, const double* const*, double* const*, int32_t);
+template void processEngineBlock<float>(EngineState&, const float* const*, float* const*, int32_t,
+                                        const float* const*);
+template void processEngineBlock<double>(EngineState&, const double* const*, double* const*, int32_t,
+                                         const double* const*);
 
 } // namespace qz

@@ -12,7 +12,18 @@ void DelayLine::prepare(int32_t n) {
     const size_t bytes = sizeof(double) * static_cast<size_t>(kept);
     std::memmove(left, left + writeIndex - kept, bytes);
     std::memmove(right, right + writeIndex - kept, bytes);
+    if (keyLive) {
+        std::memmove(keyLeft, keyLeft + writeIndex - kept, bytes);
+        std::memmove(keyRight, keyRight + writeIndex - kept, bytes);
+    }
     writeIndex = kept;
+}
+
+void DelayLine::startKey() {
+    const int32_t kept = delay + kDelaySlack;
+    const size_t bytes = sizeof(double) * static_cast<size_t>(kept);
+    std::memcpy(keyLeft + writeIndex - kept, left + writeIndex - kept, bytes);
+    std::memcpy(keyRight + writeIndex - kept, right + writeIndex - kept, bytes);
 }
 
 int32_t delayLengthFor(double sampleRate, double lookAheadMs, int32_t maxSlots) {

@@ -20,6 +20,11 @@ struct DelayLine {
     int32_t writeIndex = 0; // in [delay + kDelaySlack, delay + kDelaySlack + room]
     double* left = nullptr;  // delay + room + 2 kDelaySlack samples each
     double* right = nullptr;
+    // The key's line, kept in step with the main one: written only while a
+    // key is given, and filled with the main line's history when one comes.
+    double* keyLeft = nullptr;
+    double* keyRight = nullptr;
+    bool keyLive = false; // the key's line is being written
 
     // History kept beyond the delay, and samples past the room that a vector
     // loop may read (results it throws away).
@@ -27,7 +32,15 @@ struct DelayLine {
 
     // Makes room for a piece of n <= room samples.
     void prepare(int32_t n);
+    // The key's history (the delay and the slack before writeIndex) from the
+    // main line's, for a key that starts now.
+    void startKey();
 };
+
+// The input a slot of the main line holds: stored with the detector's 1e-18
+// offset, which comes off again here (exact for every float sample above
+// about 1e-25 and every double above 0.01; slots never written hold 0).
+inline double dryInput(double stored) { return stored == 0.0 ? 0.0 : stored - 1e-18; }
 
 // Slots for a sample rate: lookAheadMs rounded to whole samples, halves up,
 // at least 1 (so rates below 100 Hz still delay by 0 samples). Returns 0 for

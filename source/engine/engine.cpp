@@ -42,8 +42,10 @@ Engine::~Engine() { delete s; }
 
 void Engine::initialize() {
     const EngineCodePath preferred = s->preferredPath;
+    const int32_t channels = s->channels;
     *s = EngineState{};
     s->preferredPath = preferred;
+    s->channels = channels;
     s->path = usablePath(preferred);
     s->loops = loopsFor(s->path);
 }
@@ -54,9 +56,9 @@ double Engine::sampleRate() const { return s->sampleRate; }
 
 bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     s->ready = false;
-    s->envelopeScratch = s->thresholdScratch = s->gainScratch = s->lnGainScratch = nullptr;
+    s->envelopeScratch = s->thresholdScratch = s->gainScratch = s->lnGainScratch = s->mixScratch = nullptr;
     s->memory.reset();
-    s->delay.left = s->delay.right = nullptr;
+    s->delay.left = s->delay.right = s->delay.keyLeft = s->delay.keyRight = nullptr;
 
     const int32_t slots = delayLengthFor(s->sampleRate, EngineTimes::kLookAheadMs, kMaxDelaySlots);
     if (slots == 0)
@@ -68,7 +70,8 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     const size_t tables = meterTables + static_cast<size_t>(reductionTableSize(kMaxPieceSamples));
     const size_t scratch = static_cast<size_t>(kMaxPieceSamples) + 8;
     try {
-        s->memory.reset(new double[2 * channel + tables + 4 * scratch]()); // zeroed: the delay line starts silent
+        // Zeroed: the delay line starts silent. Main and key lines, two channels each.
+        s->memory.reset(new double[4 * channel + tables + 5 * scratch]());
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -85,7 +88,11 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     s->delay.writeIndex = delay + DelayLine::kDelaySlack; // behind it, silence
     s->delay.left = p;
     s->delay.right = p + channel;
-    p += 2 * channel;
+    s->delay.keyLeft = p + 2 * channel;
+    s->delay.keyRight = p + 3 * channel;
+    s->delay.keyLive = false;
+    s->keyed = false;
+    p += 4 * channel;
 
     s->holdWindowSamples = static_cast<int32_t>(EngineTimes::kHoldWindowMs * 0.001 * s->sampleRate + 0.5);
     s->meterFastCoef = makeOnePole(EngineTimes::kMeterFastMs, s->sampleRate);
@@ -99,6 +106,7 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     s->thresholdScratch = p + scratch;
     s->gainScratch = p + 2 * scratch;
     s->lnGainScratch = p + 3 * scratch;
+    s->mixScratch = p + 4 * scratch;
     s->smoothingCoef = makeOnePole(EngineTimes::kSmoothingMs, s->sampleRate);
     s->smoothingPowers = PolePowers8::of(s->smoothingCoef.pole);
 
@@ -114,22 +122,29 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
 
 void Engine::deactivate() {
     s->ready = false;
-    s->envelopeScratch = s->thresholdScratch = s->gainScratch = s->lnGainScratch = nullptr;
+    s->envelopeScratch = s->thresholdScratch = s->gainScratch = s->lnGainScratch = s->mixScratch = nullptr;
     s->memory.reset();
-    s->delay.left = s->delay.right = nullptr;
+    s->delay.left = s->delay.right = s->delay.keyLeft = s->delay.keyRight = nullptr;
+    s->delay.keyLive = false;
     s->meters = MeterValues{};
 }
 
 bool Engine::isReady() const { return s->ready; }
 
-void Engine::processBlock32(const float* const* in, float* const* out, int32_t numSamples) {
+void Engine::setChannelCount(int32_t channels) { s->channels = channels == 1 ? 1 : 2; }
+
+int32_t Engine::channelCount() const { return s->channels; }
+
+void Engine::processBlock32(const float* const* in, float* const* out, int32_t numSamples,
+                            const float* const* key) {
     if (numSamples > 0)
-        processEngineBlock(*s, in, out, numSamples);
+        processEngineBlock(*s, in, out, numSamples, key);
 }
 
-void Engine::processBlock64(const double* const* in, double* const* out, int32_t numSamples) {
+void Engine::processBlock64(const double* const* in, double* const* out, int32_t numSamples,
+                            const double* const* key) {
     if (numSamples > 0)
-        processEngineBlock(*s, in, out, numSamples);
+        processEngineBlock(*s, in, out, numSamples, key);
 }
 
 int32_t Engine::delaySamples() const { return s->delay.delay; }
@@ -141,18 +156,17 @@ bool Engine::isAtRest() const {
     constexpr double kRestLevel = 1e-6;
     const Detector& d = s->detector;
     return s->smoothedThreshold == s->settings.thresholdLinear &&
-           s->smoothedOutputGain == s->settings.outputGainLinear && d.envelope <= kRestLevel &&
+           s->smoothedOutputGain == s->settings.outputGainLinear && s->smoothedMix == s->settings.mix &&
+           d.envelope <= kRestLevel &&
            d.detectorLevel <= kRestLevel;
 }
 
 void Engine::delayedInput(double* left, double* right) const {
     const DelayLine& d = s->delay;
     const int32_t first = d.writeIndex - d.delay;
-    // Slots not written since activation hold 0, not the offset.
-    const auto input = [](double stored) { return stored == 0.0 ? 0.0 : stored - 1e-18; };
     for (int32_t i = 0; i < d.delay; ++i) {
-        left[i] = input(d.left[first + i]);
-        right[i] = input(d.right[first + i]);
+        left[i] = dryInput(d.left[first + i]);
+        right[i] = dryInput(d.right[first + i]);
     }
 }
 

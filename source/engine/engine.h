@@ -90,12 +90,22 @@ public:
     // targets. Never touches the running state otherwise.
     void applyParameters(const ParameterValues& values, bool prime);
 
-    // Runs one block through the engine. Channels 0 and 1 of in and out are
-    // read and written; out may equal in (in place). numSamples >= 1; blocks
-    // larger than the maxBlockSize given to activate() are processed in pieces.
-    // Requires isReady().
-    void processBlock32(const float* const* in, float* const* out, int32_t numSamples);
-    void processBlock64(const double* const* in, double* const* out, int32_t numSamples);
+    // The main signal's channels: 2 (stereo, the default) or 1 (mono: only
+    // channel 0 of in and out exists, and the detector hears it alone).
+    // Takes effect at once; call it while no block runs.
+    void setChannelCount(int32_t channels);
+    int32_t channelCount() const;
+
+    // Runs one block through the engine. Channels 0 and 1 of in and out (0
+    // only in mono) are read and written; out may equal in (in place).
+    // numSamples >= 1; blocks larger than the maxBlockSize given to activate()
+    // are processed in pieces. key: null, or the key's two channels (a mono
+    // key given twice), which the detector then hears instead of in, with
+    // the same look-ahead; the gain applies to in. Requires isReady().
+    void processBlock32(const float* const* in, float* const* out, int32_t numSamples,
+                        const float* const* key = nullptr);
+    void processBlock64(const double* const* in, double* const* out, int32_t numSamples,
+                        const double* const* key = nullptr);
 
     // The delay in samples, which is the latency (220 before the first
     // activate()).

@@ -39,6 +39,7 @@ struct EngineSettings {
     double thresholdDb = 0.0;
     double thresholdLinear = 0.0;
     double outputGainLinear = 0.0;
+    double mix = 1.0; // the compressed share of the output, 0 to 1
     double slope = 0.0;
     int32_t kneeMode = 0;
     bool lookAheadOn = false;
@@ -75,6 +76,7 @@ struct VectorGrid {
     // (the sample before the step, target + offset); offset 0 is settled.
     double thresholdTarget = 0.0, thresholdOffset = 0.0;
     double gainTarget = 0.0, gainOffset = 0.0;
+    double mixTarget = 1.0, mixOffset = 0.0;
     uint64_t generation = 0; // of the settings the current step began with
 };
 
@@ -89,8 +91,10 @@ inline constexpr EngineCodePath kFastestCodePath = EngineCodePath::Avx512;
 
 // A block loop for each sample width.
 struct BlockLoops {
-    void (*run32)(struct EngineState&, const float* const*, float* const*, int32_t) = nullptr;
-    void (*run64)(struct EngineState&, const double* const*, double* const*, int32_t) = nullptr;
+    // key: null, or the key's two channels for the detector.
+    void (*run32)(struct EngineState&, const float* const*, float* const*, int32_t, const float* const*) = nullptr;
+    void (*run64)(struct EngineState&, const double* const*, double* const*, int32_t, const double* const*) =
+        nullptr;
 };
 
 struct EngineState {
@@ -103,6 +107,7 @@ struct EngineState {
     PolePowers8 smoothingPowers;
     double smoothedThreshold = 0.0;
     double smoothedOutputGain = 0.0;
+    double smoothedMix = 1.0;
     // ln of a settled smoothedThreshold, kept while it stays the same.
     double logThresholdOf = 0.0;
     double logThreshold = 0.0;
@@ -112,6 +117,8 @@ struct EngineState {
     bool aboveNow = false;
     DelayLine delay;
     VectorGrid grid;
+    int32_t channels = 2; // of the main signal: 2, or 1 for mono
+    bool keyed = false;   // the last block had a key
 
     // Meters: measurement state and the values of the last block.
     OnePole meterFastCoef;
@@ -134,6 +141,7 @@ struct EngineState {
     double* thresholdScratch = nullptr;
     double* gainScratch = nullptr;
     double* lnGainScratch = nullptr; // ln of the gains, for the Reduction meter
+    double* mixScratch = nullptr;    // the mix of each lane while it glides
     std::unique_ptr<double[]> memory; // delay line, meter tables and scratch, one allocation
     bool ready = false;
 };
@@ -145,7 +153,8 @@ inline constexpr int32_t kMaxPieceSamples = 512;
 // the chosen path, the block-end values and the recovery from non-finite
 // input.
 template <typename Sample>
-void processEngineBlock(EngineState& s, const Sample* const* in, Sample* const* out, int32_t numSamples);
+void processEngineBlock(EngineState& s, const Sample* const* in, Sample* const* out, int32_t numSamples,
+                        const Sample* const* key);
 
 // The paths (referenceblock.cpp, vectorblock.cpp). Each processes the whole
 // block and leaves the over flags it saw and the meter values in s.meters.
@@ -170,6 +179,8 @@ inline void resetGrid(EngineState& s) {
                         s.smoothedThreshold - s.settings.thresholdLinear,
                         s.settings.outputGainLinear,
                         s.smoothedOutputGain - s.settings.outputGainLinear,
+                        s.settings.mix,
+                        s.smoothedMix - s.settings.mix,
                         s.settingsGeneration};
 }
 

@@ -12,13 +12,16 @@ namespace qz {
 namespace {
 
 template <typename Sample>
-void referenceBlock(EngineState& s, const Sample* const* in, Sample* const* out, int32_t numSamples) {
+void referenceBlock(EngineState& s, const Sample* const* in, Sample* const* out, int32_t numSamples,
+                    const Sample* const* key) {
     const EngineSettings& p = s.settings;
     const OnePole smoothing = s.smoothingCoef;
     const bool softKnee = p.kneeMode == 1;
     const int32_t delay = s.delay.delay;
     double* const delayLeft = s.delay.left;
     double* const delayRight = s.delay.right;
+    double* const keyLeft = s.delay.keyLeft;
+    double* const keyRight = s.delay.keyRight;
     const OnePole fastCoef = s.meterFastCoef;
     const OnePole slowCoef = s.meterSlowCoef;
     const int32_t window = s.holdWindowSamples;
@@ -26,6 +29,7 @@ void referenceBlock(EngineState& s, const Sample* const* in, Sample* const* out,
 
     double threshold = s.smoothedThreshold;
     double outputGain = s.smoothedOutputGain;
+    double mix = s.smoothedMix;
     Detector detector = s.detector;
     PeakMeter inputMeter = s.inputMeter;
     PeakMeter outputMeter = s.outputMeter;
@@ -44,9 +48,14 @@ void referenceBlock(EngineState& s, const Sample* const* in, Sample* const* out,
         const Sample* inR = in[1] + offset;
         Sample* outL = out[0] + offset;
         Sample* outR = out[1] + offset;
+        const Sample* keyL = key ? key[0] + offset : nullptr;
+        const Sample* keyR = key ? key[1] + offset : nullptr;
         for (int32_t i = 0; i < n; ++i) {
             threshold = smoothing.gain * p.thresholdLinear + smoothing.pole * threshold;
             outputGain = smoothing.gain * p.outputGainLinear + smoothing.pole * outputGain;
+            // The mix glides as the others do and rests exactly on its target.
+            if (mix != p.mix)
+                mix = smoothing.gain * p.mix + smoothing.pole * mix;
             const double reciprocal = 1.0 / threshold;
 
             // The offset keeps silence away from denormal numbers.
@@ -56,13 +65,28 @@ void referenceBlock(EngineState& s, const Sample* const* in, Sample* const* out,
             delayRight[w] = r;
             const double dl = delayLeft[w - delay];
             const double dr = delayRight[w - delay];
+            // The detector's source: the input, or the key through a line of
+            // its own.
+            double sl = l, sr = r, dsl = dl, dsr = dr;
+            if (key) {
+                sl = static_cast<double>(keyL[i]) + 1e-18;
+                sr = static_cast<double>(keyR[i]) + 1e-18;
+                keyLeft[w] = sl;
+                keyRight[w] = sr;
+                dsl = keyLeft[w - delay];
+                dsr = keyRight[w - delay];
+            }
             ++w;
 
             const double envelope =
-                p.lookAheadOn ? detectorStep(detector, p.coef, l, r) : detectorStep(detector, p.coef, dl, dr);
+                p.lookAheadOn ? detectorStep(detector, p.coef, sl, sr) : detectorStep(detector, p.coef, dsl, dsr);
             const double g = referenceGain(envelope, threshold, reciprocal, p.curve, softKnee);
-            const double left = outputGain * (dl * g);
-            const double right = outputGain * (dr * g);
+            double left = outputGain * (dl * g);
+            double right = outputGain * (dr * g);
+            if (mix != 1.0) {
+                left = outputGain * ((dl * g) * mix + dryInput(dl) * (1.0 - mix));
+                right = outputGain * ((dr * g) * mix + dryInput(dr) * (1.0 - mix));
+            }
 
             // The Reduction meter: a larger reduction shows at once, the held
             // one falls back; a lift is taken as it is. A gain that is not a
@@ -93,6 +117,7 @@ void referenceBlock(EngineState& s, const Sample* const* in, Sample* const* out,
 
     s.smoothedThreshold = threshold;
     s.smoothedOutputGain = outputGain;
+    s.smoothedMix = mix;
     s.detector = detector;
     s.inputMeter = inputMeter;
     s.outputMeter = outputMeter;

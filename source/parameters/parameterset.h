@@ -23,7 +23,9 @@ enum ParamId : uint32_t {
     kAbove = 11,
     kBypass = 12,
     kReduction = 13,
-    kParameterCount = 14,
+    kSidechain = 14,
+    kMix = 15,
+    kParameterCount = 16,
 };
 
 enum class ParamKind { Linear, Exponential, Toggle };
@@ -47,7 +49,11 @@ struct ParameterDefinition {
     int32_t stepCount;
     int32_t flags;
     int32_t precision;    // decimals shown; toggles show "On"/"Off"
+    // A toggle's texts for its two states instead of "Off" and "On", or null.
+    const char16_t* const* labels = nullptr;
 };
+
+inline constexpr const char16_t* kSidechainLabels[] = {u"Internal", u"External"};
 
 inline constexpr std::array<ParameterDefinition, kParameterCount> kParameterSet{{
     {kAttack, u"Attack", u"ms", ParamKind::Linear, 0.0, 200.0, 100.0, 0, ParamFlags::kCanAutomate, 1},
@@ -67,6 +73,13 @@ inline constexpr std::array<ParameterDefinition, kParameterCount> kParameterSet{
     // The gain the compressor applies, in dB: -6.2 for 6.2 dB of reduction,
     // above 0 for a lift (the soft knee below the threshold, ratios below 1).
     {kReduction, u"Reduction", u"dB", ParamKind::Linear, -40.0, 10.0, 0.0, 0, ParamFlags::kIsReadOnly, 1},
+    // What the detector listens to: the main input, or the key on the
+    // sidechain input (when the host connects one).
+    {kSidechain, u"Sidechain", u"", ParamKind::Toggle, 0.0, 1.0, 0.0, 1, ParamFlags::kCanAutomate, 0,
+     kSidechainLabels},
+    // The compressed signal's share of the output; the rest is the input,
+    // delayed as the compressed signal is.
+    {kMix, u"Mix", u"%", ParamKind::Linear, 0.0, 100.0, 100.0, 0, ParamFlags::kCanAutomate, 0},
 }};
 
 constexpr const ParameterDefinition* findParameter(uint32_t id) {

@@ -20,6 +20,8 @@ void ParameterValues::store(uint32_t id, double value) {
         break;
     case kLookAhead: lookAhead = value > 0.5; break;
     case kBypass: bypass = value > 0.5; break;
+    case kSidechain: sidechain = value > 0.5; break;
+    case kMix: mix = value; break;
     default: break; // meters and unknown ids
     }
 }
@@ -34,6 +36,8 @@ double ParameterValues::normalized(uint32_t id) const {
     case kSoftKnee: return static_cast<double>(softKnee);
     case kLookAhead: return lookAhead ? 1.0 : 0.0;
     case kBypass: return bypass ? 1.0 : 0.0;
+    case kSidechain: return sidechain ? 1.0 : 0.0;
+    case kMix: return mix;
     default: return 0.0; // meters and unknown ids
     }
 }
@@ -54,11 +58,13 @@ ParameterValues ParameterValues::limited() const {
     v.softKnee = softKnee;
     v.lookAhead = lookAhead;
     v.bypass = bypass;
+    v.sidechain = sidechain;
     v.attack = limitedNormalized(attack, kAttack);
     v.release = limitedNormalized(release, kRelease);
     v.threshold = limitedNormalized(threshold, kThreshold);
     v.ratio = limitedNormalized(ratio, kRatio);
     v.outputGain = limitedNormalized(outputGain, kOutputGain);
+    v.mix = limitedNormalized(mix, kMix);
     return v;
 }
 

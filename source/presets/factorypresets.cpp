@@ -14,6 +14,8 @@ ParameterValues presetValues(const FactoryPreset& preset) {
     v.softKnee = preset.softKnee ? 1 : 0;
     v.lookAhead = preset.lookAhead;
     v.bypass = preset.bypass;
+    v.mix = toNormalized(kParameterSet[kMix], preset.mixPercent);
+    v.sidechain = preset.externalKey;
     return v;
 }
 

@@ -21,9 +21,11 @@ struct FactoryPreset {
     bool lookAhead;
     bool bypass;
     const char* purpose;  // one line for listings and the manual
+    double mixPercent = 100.0;
+    bool externalKey = false; // Sidechain External: the detector hears the key input
 };
 
-inline constexpr std::array<FactoryPreset, 12> kFactoryPresets{{
+inline constexpr std::array<FactoryPreset, 13> kFactoryPresets{{
     // name                 attack release thresh ratio  out   knee   look   bypass
     {"Transparent Start",     20.0,   250, -18.0,  2.00,  0.0, true,  false, false,
      "a gentle, clean starting point for any source"},
@@ -39,8 +41,8 @@ inline constexpr std::array<FactoryPreset, 12> kFactoryPresets{{
      "strummed or picked acoustic: smooth dynamics, natural attack"},
     {"Peak Catcher",           1.0,    80,  -8.0, 20.00,  0.0, false, true,  false,
      "stops occasional peaks before they happen; leaves the rest alone"},
-    {"Parallel Squash",        1.0,   100, -36.0, 10.00, 10.0, false, false, false,
-     "heavy compression to blend under the dry signal (send or mix bus)"},
+    {"Parallel Squash",        1.0,   100, -36.0, 10.00,  4.0, false, false, false,
+     "heavy compression blended 40 % under the dry signal: density without losing the hits", 40.0},
     {"Podcast Voice",          5.0,   200, -26.0,  4.00,  4.0, true,  true,  false,
      "spoken word: steady, present level across loud and quiet speakers"},
     {"Master Bus Gentle",     50.0,   500, -12.0,  1.50,  0.5, true,  false, false,
@@ -49,6 +51,8 @@ inline constexpr std::array<FactoryPreset, 12> kFactoryPresets{{
      "takes the edge off spiky hits (percussion, slap bass, plucks)"},
     {"Snare Snap",            25.0,    90, -20.0,  5.00,  2.0, false, false, false,
      "snare or kick: crack of the hit first, then the body pulled down"},
+    {"Sidechain Duck",         5.0,   250, -30.0,  8.00,  0.0, false, true,  false,
+     "ducks this track under the key (music under a voice, bass under the kick)", 100.0, true},
 }};
 
 // The normalized record the table's plain values map to, through the

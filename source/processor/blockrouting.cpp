@@ -6,8 +6,8 @@ namespace qz {
 
 using namespace Steinberg::Vst;
 
-BlockRouting::BlockRouting(const AudioBusBuffers& in, const AudioBusBuffers& out, bool samples64)
-    : in(in), out(out), sampleBytes(samples64 ? sizeof(double) : sizeof(float)) {}
+BlockRouting::BlockRouting(const AudioBusBuffers& in, const AudioBusBuffers& out, bool samples64, int32_t channels)
+    : in(in), out(out), sampleBytes(samples64 ? sizeof(double) : sizeof(float)), channels(channels) {}
 
 void* BlockRouting::inputChannel(int32_t i) const {
     if (i < 0 || i >= in.numChannels)
@@ -27,9 +27,22 @@ void* BlockRouting::outputChannel(int32_t i) const {
     return channels ? channels[i] : nullptr;
 }
 
+bool BlockRouting::inputUsable() const {
+    if (in.numChannels < channels)
+        return false;
+    for (int32_t i = 0; i < channels; ++i)
+        if (!inputChannel(i))
+            return false;
+    return true;
+}
+
 bool BlockRouting::usable() const {
-    return in.numChannels >= 2 && out.numChannels >= 2 && inputChannel(0) && inputChannel(1) &&
-           outputChannel(0) && outputChannel(1);
+    if (!inputUsable() || out.numChannels < channels)
+        return false;
+    for (int32_t i = 0; i < channels; ++i)
+        if (!outputChannel(i))
+            return false;
+    return true;
 }
 
 bool BlockRouting::inputSilent() const {

@@ -12,11 +12,14 @@ namespace qz {
 
 class BlockRouting {
 public:
+    // channels: what the processor runs, 2 (stereo) or 1 (mono).
     BlockRouting(const Steinberg::Vst::AudioBusBuffers& in, const Steinberg::Vst::AudioBusBuffers& out,
-                 bool samples64);
+                 bool samples64, int32_t channels);
 
-    // Both buses have at least two channels with non-null buffers.
+    // Both buses have at least `channels` channels with non-null buffers.
     bool usable() const;
+    // The input bus alone has them.
+    bool inputUsable() const;
     // Every input channel is flagged silent.
     bool inputSilent() const;
     // Fills with zeros every output channel that exists and is not its input.
@@ -31,6 +34,7 @@ private:
     const Steinberg::Vst::AudioBusBuffers& in;
     const Steinberg::Vst::AudioBusBuffers& out;
     const size_t sampleBytes;
+    const int32_t channels;
 };
 
 } // namespace qz

@@ -27,23 +27,45 @@ tresult PLUGIN_API PlugProcessor::initialize(FUnknown* context) {
         return kResultFalse;
     addAudioInput(STR16("AudioInput"), SpeakerArr::kStereo);
     addAudioOutput(STR16("AudioOutput"), SpeakerArr::kStereo);
+    // The key: a host that never activates it gets the main input's
+    // detection, whatever Sidechain says.
+    addAudioInput(STR16("Sidechain"), SpeakerArr::kStereo, kAux, 0);
     core.engine().initialize();
     return kResultOk;
 }
 
 namespace {
-bool isTwoChannel(SpeakerArrangement arrangement) { return std::popcount(arrangement) == 2; }
+int32 channelsOf(SpeakerArrangement arrangement) { return std::popcount(arrangement); }
+bool isMonoOrStereo(SpeakerArrangement arrangement) {
+    const int32 c = channelsOf(arrangement);
+    return c == 1 || c == 2;
+}
 } // namespace
 
 tresult PLUGIN_API PlugProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                      SpeakerArrangement* outputs, int32 numOuts) {
-    // Only the first arrangement of each side is tested; the base class then
-    // checks the counts and stores them.
-    if (numIns > 0 && (!inputs || !isTwoChannel(inputs[0])))
+    // Main input and output: one or two channels, as many out as in (any
+    // two-channel arrangement counts as stereo). The key: one or two. The
+    // base class then checks the counts and stores them.
+    if ((numIns > 0 && !inputs) || (numOuts > 0 && !outputs))
         return kResultFalse;
-    if (numOuts > 0 && (!outputs || !isTwoChannel(outputs[0])))
+    if (numIns <= 0 && numOuts <= 0)
+        return AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
+    SpeakerArrangement mainIn = 0, mainOut = 0;
+    if (getBusArrangement(kInput, 0, mainIn) != kResultOk || getBusArrangement(kOutput, 0, mainOut) != kResultOk)
         return kResultFalse;
-    return AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
+    if (numIns > 0)
+        mainIn = inputs[0];
+    if (numOuts > 0)
+        mainOut = outputs[0];
+    if (!isMonoOrStereo(mainIn) || !isMonoOrStereo(mainOut) || channelsOf(mainIn) != channelsOf(mainOut))
+        return kResultFalse;
+    if (numIns > 1 && !isMonoOrStereo(inputs[1]))
+        return kResultFalse;
+    const tresult result = AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
+    if (result == kResultOk)
+        core.setChannelCount(channelsOf(mainIn));
+    return result;
 }
 
 tresult PLUGIN_API PlugProcessor::canProcessSampleSize(int32 symbolicSampleSize) {
@@ -133,7 +155,7 @@ void PlugProcessor::processAudio(ProcessData& data) {
     AudioBusBuffers& in = data.inputs[0];
     AudioBusBuffers& out = data.outputs[0];
     const bool is64 = data.symbolicSampleSize == kSample64;
-    const BlockRouting routing(in, out, is64);
+    const BlockRouting routing(in, out, is64, core.channelCount());
     Engine& engine = core.engine();
 
     if (!routing.usable()) {
@@ -151,11 +173,22 @@ void PlugProcessor::processAudio(ProcessData& data) {
         engine.clearMeters();
         return;
     }
-    // Silence in, and nothing left in the delay line: silence out, at the
-    // cost of a clear. While the delay line still holds audio, that comes
-    // out first (with Bypass on too), and the output is not flagged.
+    // The key, when the host activated its bus and gives it buffers and
+    // Sidechain asks for it.
+    const AudioBusBuffers* keyBus = nullptr;
+    if (core.listensToKey() && data.numInputs > 1) {
+        AudioBus* bus = getAudioInput(1);
+        if (bus && bus->isActive() && BlockRouting(data.inputs[1], data.inputs[1], is64, 1).inputUsable())
+            keyBus = &data.inputs[1];
+    }
+    const bool keySilent = keyBus && BlockRouting(*keyBus, *keyBus, is64, 1).inputSilent();
+
+    // Silence in (and on the key), and nothing left in the delay line:
+    // silence out, at the cost of a clear. While the delay line still holds
+    // audio, that comes out first (with Bypass on too), and the output is
+    // not flagged.
     const bool silent = routing.inputSilent();
-    if (silent && core.isDrained()) {
+    if (silent && (!keyBus || keySilent) && core.isDrained()) {
         out.silenceFlags = in.silenceFlags;
         routing.clearOutputs(data.numSamples);
         core.skipSilentBlock();
@@ -163,9 +196,19 @@ void PlugProcessor::processAudio(ProcessData& data) {
     }
     out.silenceFlags = 0;
     if (is64)
-        core.process(in.channelBuffers64, out.channelBuffers64, data.numSamples, silent);
+        processWithKey(in.channelBuffers64, out.channelBuffers64, keyBus ? keyBus->channelBuffers64 : nullptr,
+                       keyBus ? keyBus->numChannels : 0, data.numSamples, silent, keySilent);
     else
-        core.process(in.channelBuffers32, out.channelBuffers32, data.numSamples, silent);
+        processWithKey(in.channelBuffers32, out.channelBuffers32, keyBus ? keyBus->channelBuffers32 : nullptr,
+                       keyBus ? keyBus->numChannels : 0, data.numSamples, silent, keySilent);
+}
+
+template <typename Sample>
+void PlugProcessor::processWithKey(Sample** in, Sample** out, Sample** key, int32 keyChannels, int32 numSamples,
+                                   bool silent, bool keySilent) {
+    // A mono key is heard as both channels of a stereo one.
+    const Sample* const keyPair[2] = {key ? key[0] : nullptr, key ? key[keyChannels > 1 ? 1 : 0] : nullptr};
+    core.process(in, out, numSamples, silent, key ? keyPair : nullptr, keySilent);
 }
 
 } // namespace qz

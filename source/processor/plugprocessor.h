@@ -1,6 +1,7 @@
 #pragma once
-// PlugProcessor: the module's audio processor component. Negotiates two
-// stereo buses and both sample sizes, stores incoming parameter values, runs
+// PlugProcessor: the module's audio processor component. Negotiates a main
+// input and output (stereo or mono), an optional key input on an aux bus,
+// and both sample sizes, stores incoming parameter values, runs
 // the dynamics engine per block, reports the meters and saves its settings.
 
 #include "meterreporter.h"
@@ -36,6 +37,9 @@ private:
     // any queue (`stored`: whether any value was stored).
     bool storeParameterChanges(Steinberg::Vst::IParameterChanges* changes, bool& stored);
     void processAudio(Steinberg::Vst::ProcessData& data);
+    template <typename Sample>
+    void processWithKey(Sample** in, Sample** out, Sample** key, Steinberg::int32 keyChannels,
+                        Steinberg::int32 numSamples, bool silent, bool keySilent);
 
     ProcessorCore core; // settings, state hand-over and engine
     MeterReporter meterReporter;

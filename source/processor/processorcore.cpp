@@ -5,11 +5,11 @@
 namespace qz {
 namespace {
 
-void runEngine(Engine& engine, const float* const* in, float* const* out, int32_t n) {
-    engine.processBlock32(in, out, n);
+void runEngine(Engine& engine, const float* const* in, float* const* out, int32_t n, const float* const* key) {
+    engine.processBlock32(in, out, n, key);
 }
-void runEngine(Engine& engine, const double* const* in, double* const* out, int32_t n) {
-    engine.processBlock64(in, out, n);
+void runEngine(Engine& engine, const double* const* in, double* const* out, int32_t n, const double* const* key) {
+    engine.processBlock64(in, out, n, key);
 }
 
 } // namespace
@@ -42,29 +42,43 @@ void ProcessorCore::skipSilentBlock() {
 }
 
 template <typename Sample>
-void ProcessorCore::processPiece(const Sample* const* in, Sample* const* out, int32_t n) {
+void ProcessorCore::processPiece(const Sample* const* in, Sample* const* out, int32_t n, const Sample* const* key) {
     if (bypass_.idle()) {
-        runEngine(engine_, in, out, n);
+        runEngine(engine_, in, out, n, key);
         return;
     }
     for (int c = 0; c < 2; ++c)
         for (int32_t i = 0; i < n; ++i)
             dry_[c][i] = static_cast<double>(in[c][i]);
-    runEngine(engine_, in, out, n);
+    runEngine(engine_, in, out, n, key);
     const double* const dry[2] = {dry_[0], dry_[1]};
     bypass_.mix(out, dry, n);
 }
 
 template <typename Sample>
-void ProcessorCore::process(const Sample* const* in, Sample* const* out, int32_t numSamples, bool inputSilent) {
+void ProcessorCore::process(const Sample* const* in, Sample* const* out, int32_t numSamples, bool inputSilent,
+                            const Sample* const* key, bool keySilent) {
+    // Mono: its one channel as both, which the engine and Bypass take as mono.
+    const Sample* const monoIn[2] = {in[0], in[0]};
+    Sample* const monoOut[2] = {out[0], out[0]};
+    if (engine_.channelCount() == 1) {
+        in = monoIn;
+        out = monoOut;
+    }
+    // The key only while Sidechain is External; Internal ignores it.
+    if (!values_.sidechain)
+        key = nullptr;
+    const Sample* silence[2] = {reinterpret_cast<const Sample*>(zeros_), reinterpret_cast<const Sample*>(zeros_)};
+    const bool keyAsSilence = key && keySilent;
     bypass_.setTarget(values_.bypass, engine_);
-    if (!inputSilent && bypass_.idle()) {
+    if (!inputSilent && !keyAsSilence && bypass_.idle()) {
         // Audio, not bypassed: the engine alone, the whole block at once.
         silentSamples_ = 0;
-        runEngine(engine_, in, out, numSamples);
+        runEngine(engine_, in, out, numSamples, key);
         return;
     }
-    const Sample* silence[2] = {reinterpret_cast<const Sample*>(zeros_), reinterpret_cast<const Sample*>(zeros_)};
+    if (keyAsSilence)
+        key = silence;
     // Samples of this block that still bring what the delay line held.
     int32_t audible = numSamples;
     if (inputSilent) {
@@ -83,7 +97,9 @@ void ProcessorCore::process(const Sample* const* in, Sample* const* out, int32_t
         const int32_t n = std::min(numSamples - offset, kPiece);
         const Sample* const pieceIn[2] = {in[0] + (inputSilent ? 0 : offset), in[1] + (inputSilent ? 0 : offset)};
         Sample* const pieceOut[2] = {out[0] + offset, out[1] + offset};
-        processPiece(pieceIn, pieceOut, n);
+        const Sample* const pieceKey[2] = {key ? key[0] + (keyAsSilence ? 0 : offset) : nullptr,
+                                           key ? key[1] + (keyAsSilence ? 0 : offset) : nullptr};
+        processPiece(pieceIn, pieceOut, n, key ? pieceKey : nullptr);
         const MeterValues& piece = engine_.meters();
         meters = {piece.vuIn,
                   piece.vuOut,
@@ -107,8 +123,10 @@ void ProcessorCore::process(const Sample* const* in, Sample* const* out, int32_t
         engine_.clearMeters();
 }
 
-template void ProcessorCore::process<float>(const float* const*, float* const*, int32_t, bool);
-template void ProcessorCore::process<double>(const double* const*, double* const*, int32_t, bool);
+template void ProcessorCore::process<float>(const float* const*, float* const*, int32_t, bool, const float* const*,
+                                            bool);
+template void ProcessorCore::process<double>(const double* const*, double* const*, int32_t, bool,
+                                             const double* const*, bool);
 
 void ProcessorCore::loadState(const ParameterValues& loaded) {
     shared_.post(loaded);

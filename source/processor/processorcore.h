@@ -66,15 +66,27 @@ public:
     // could not be had at activation).
     bool passesThrough() const { return !engine_.isReady(); }
 
-    // Audio thread, with a ready engine: one block of channels 0 and 1 (out
-    // may be in) through the engine and Bypass. inputSilent: the host says
+    // While inactive: the main buses' channels, 2 (stereo) or 1 (mono).
+    void setChannelCount(int32_t channels) { engine_.setChannelCount(channels); }
+    int32_t channelCount() const { return engine_.channelCount(); }
+
+    // Audio thread, with a ready engine: one block of channels 0 and 1 (0
+    // alone in mono; out may be in) through the engine and Bypass.
+    // key: null when no key is connected, else its two channels (a mono key
+    // given twice); the detector hears it while Sidechain is External.
+    // keySilent: the host flags the key silent (it is then fed as zeros).
+    // inputSilent: the host says
     // the input is silence; the engine is then fed silence (whatever the
     // buffers hold), so what the delay line still holds comes out and the
     // detector releases as it would on zeros, and the output is exactly 0
     // from the point where the delay line holds silence only. Meters are
     // cleared while Bypass is on.
     template <typename Sample>
-    void process(const Sample* const* in, Sample* const* out, int32_t numSamples, bool inputSilent);
+    void process(const Sample* const* in, Sample* const* out, int32_t numSamples, bool inputSilent,
+                 const Sample* const* key = nullptr, bool keySilent = false);
+    // Audio thread: whether a key given now would be heard (Sidechain is
+    // External).
+    bool listensToKey() const { return values_.sidechain; }
     // Audio thread: whether a silent block would change nothing: the delay
     // line holds silence only and the engine is at rest. Such a block need
     // not be processed (clear the outputs, flag them silent, clear the
@@ -88,7 +100,7 @@ private:
     static constexpr int32_t kPiece = 512;
 
     template <typename Sample>
-    void processPiece(const Sample* const* in, Sample* const* out, int32_t n);
+    void processPiece(const Sample* const* in, Sample* const* out, int32_t n, const Sample* const* key);
 
     ParameterValues values_;  // the audio thread's settings
     SharedParameters shared_; // hand-over to and from the host's other threads

@@ -55,6 +55,8 @@ void TimedBypass::settle(const Engine& engine) {
 template <typename Sample>
 void TimedBypass::mix(Sample* const* out, const double* const* dry, int32_t n) {
     const double step = 1.0 / static_cast<double>(fadeLength);
+    // Mono gives its one channel twice: it must fade once.
+    const int channels = out[1] == out[0] ? 1 : 2;
     for (int32_t i = 0; i < n; ++i) {
         double delayed[2];
         for (int c = 0; c < 2; ++c) {
@@ -75,7 +77,7 @@ void TimedBypass::mix(Sample* const* out, const double* const* dry, int32_t n) {
             out[1][i] = static_cast<Sample>(delayed[1]);
         } else if (position > 0) {
             const double m = static_cast<double>(position) * step;
-            for (int c = 0; c < 2; ++c)
+            for (int c = 0; c < channels; ++c)
                 out[c][i] = static_cast<Sample>(static_cast<double>(out[c][i]) * (1.0 - m) + delayed[c] * m);
         }
     }

@@ -36,6 +36,7 @@ public:
 
     // Replaces the n processed samples in out[0], out[1] by the mix for the
     // fade's position, given the same n samples of input (dry[0], dry[1]).
+    // Mono passes its channel as both (out[1] == out[0]).
     template <typename Sample>
     void mix(Sample* const* out, const double* const* dry, int32_t n);
 
