@@ -29,8 +29,10 @@ public:
     // audio thread.
     ParameterValues load() const;
 
+    // One word per field of ParameterValues.
+    static constexpr size_t kWords = 10;
+
 private:
-    static constexpr size_t kWords = 8;
     std::atomic<uint32_t> sequence{0};
     std::array<std::atomic<uint64_t>, kWords> words{};
 };

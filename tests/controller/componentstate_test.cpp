@@ -1,4 +1,5 @@
-// setComponentState: the processor's 60-byte record reaches the parameters.
+// setComponentState: the processor's record (and an earlier release's 60
+// bytes) reaches the parameters.
 #include "controllertesting.h"
 
 #include "parameters/parametervalues.h"
@@ -36,6 +37,8 @@ ParameterValues exampleRecord() {
     values.softKnee = 1;
     values.lookAhead = true;
     values.bypass = false;
+    values.sidechain = true;
+    values.mix = 0.375;
     return values;
 }
 
@@ -55,13 +58,17 @@ protected:
     static ParamValue marker(ParamID id) { return 0.1 + 0.05 * id; }
 };
 
-TEST_F(ComponentStateTest, ExampleRecordSetsIdsZeroToSixAndTwelve) {
+TEST_F(ComponentStateTest, ExampleRecordSetsEverySetting) {
     setMarkers();
     ASSERT_EQ(load(exampleRecord()), kResultOk);
     const ParamValue expected[] = {0.25, 0.75, 0.0, 1.0, 0.5, 1.0, 1.0};
     for (ParamID id = 0; id <= 6; ++id)
         EXPECT_EQ(controller->getParamNormalized(id), expected[id]) << id;
     EXPECT_EQ(controller->getParamNormalized(kBypass), 0.0);
+    EXPECT_EQ(controller->getParamNormalized(kSidechain), 1.0);
+    EXPECT_EQ(controller->getParamNormalized(kMix), 0.375);
+    EXPECT_EQ(shown(kSidechain, 1.0), "External");
+    EXPECT_EQ(shown(kSidechain, 0.0), "Internal");
     for (ParamID id : {kVuIn, kVuOut, kOverIn, kOverOut, kAbove, kReduction})
         EXPECT_EQ(controller->getParamNormalized(id), marker(id)) << "meter " << id;
     EXPECT_EQ(shown(kSoftKnee, controller->getParamNormalized(kSoftKnee)), "On");
@@ -86,7 +93,7 @@ TEST(ComponentStateOrderTest, SetsParametersInRecordOrderThroughTheInterface) {
     IEditController* asHostSeesIt = recording;
     ASSERT_EQ(asHostSeesIt->setComponentState(streamOf(bytes, bytes.size())), kResultOk);
     const std::vector<std::pair<ParamID, ParamValue>> expected = {
-        {0, 0.25}, {1, 0.75}, {2, 0.0}, {3, 1.0}, {4, 0.5}, {5, 1.0}, {6, 1.0}, {12, 1.0}};
+        {0, 0.25}, {1, 0.75}, {2, 0.0}, {3, 1.0}, {4, 0.5}, {5, 1.0}, {6, 1.0}, {12, 1.0}, {14, 1.0}, {15, 0.375}};
     EXPECT_EQ(recording->calls, expected);
     recording->terminate();
 }
@@ -134,14 +141,16 @@ TEST_F(ComponentStateTest, NotANumberFromTheHostTakesTheDefault) {
     for (ParamID id = 0; id < kParameterCount; ++id) {
         ASSERT_EQ(controller->setParamNormalized(id, 0.9), kResultTrue);
         ASSERT_EQ(controller->setParamNormalized(id, nan), kResultTrue);
-        EXPECT_EQ(controller->getParamNormalized(id), id <= kOutputGain ? 0.5 : id == kReduction ? 0.8 : 0.0) << id;
+        EXPECT_EQ(controller->getParamNormalized(id),
+                  id <= kOutputGain ? 0.5 : id == kReduction ? 0.8 : id == kMix ? 1.0 : 0.0)
+            << id;
     }
 }
 
 TEST_F(ComponentStateTest, TruncatedStreamChangesNothing) {
     setMarkers();
     std::vector<char> bytes = recordBytes(exampleRecord());
-    ASSERT_EQ(bytes.size(), 60u);
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(kStateSize));
     for (size_t size : {59u, 48u, 8u, 0u}) {
         EXPECT_EQ(controller->setComponentState(streamOf(bytes, size)), kResultFalse) << size;
         for (ParamID id = 0; id < kParameterCount; ++id)
@@ -157,15 +166,24 @@ TEST_F(ComponentStateTest, AbsentStreamChangesNothing) {
 }
 
 TEST_F(ComponentStateTest, BytesAfterTheRecordAreLeftUnread) {
-    std::vector<char> bytes = recordBytes(exampleRecord());
-    bytes.insert(bytes.end(), {'\x7f', '\x7f', '\x7f', '\x7f'});
-    IPtr<MemoryStream> stream = streamOf(bytes, 64);
-    ASSERT_EQ(controller->setComponentState(stream), kResultOk);
-    EXPECT_EQ(controller->getParamNormalized(kAttack), 0.25);
-    EXPECT_EQ(controller->getParamNormalized(kLookAhead), 1.0);
-    int64 position = -1;
-    ASSERT_EQ(stream->tell(&position), kResultOk);
-    EXPECT_EQ(position, 60);
+    // An earlier release's 60 bytes, and ours, each followed by bytes that
+    // are not part of it.
+    for (size_t recordSize : {size_t{60}, static_cast<size_t>(kStateSize)}) {
+        std::vector<char> bytes = recordBytes(exampleRecord());
+        bytes.resize(recordSize);
+        bytes.insert(bytes.end(), {'\x7f', '\x7f', '\x7f', '\x7f'});
+        IPtr<MemoryStream> stream = streamOf(bytes, bytes.size());
+        setMarkers();
+        ASSERT_EQ(controller->setComponentState(stream), kResultOk);
+        EXPECT_EQ(controller->getParamNormalized(kAttack), 0.25);
+        EXPECT_EQ(controller->getParamNormalized(kLookAhead), 1.0);
+        // The earlier record sets the added settings to their defaults.
+        EXPECT_EQ(controller->getParamNormalized(kSidechain), recordSize == 60 ? 0.0 : 1.0);
+        EXPECT_EQ(controller->getParamNormalized(kMix), recordSize == 60 ? 1.0 : 0.375);
+        int64 position = -1;
+        ASSERT_EQ(stream->tell(&position), kResultOk);
+        EXPECT_EQ(position, static_cast<int64>(recordSize));
+    }
 }
 
 } // namespace

@@ -13,12 +13,12 @@ using LifecycleTest = ControllerTest;
 
 TEST_F(LifecycleTest, SecondInitializeAddsNothing) {
     EXPECT_EQ(controller->initialize(hostContext), kResultOk);
-    EXPECT_EQ(controller->getParameterCount(), 14);
+    EXPECT_EQ(controller->getParameterCount(), static_cast<int32>(kParameterCount));
 }
 
 TEST_F(LifecycleTest, SecondInitializeWithoutContextAddsNothing) {
     EXPECT_EQ(controller->initialize(nullptr), kResultOk);
-    EXPECT_EQ(controller->getParameterCount(), 14);
+    EXPECT_EQ(controller->getParameterCount(), static_cast<int32>(kParameterCount));
 }
 
 TEST_F(LifecycleTest, TerminateRemovesTheParametersAndInitializeAddsThemAgain) {
@@ -26,7 +26,7 @@ TEST_F(LifecycleTest, TerminateRemovesTheParametersAndInitializeAddsThemAgain) {
     EXPECT_EQ(controller->terminate(), kResultOk);
     EXPECT_EQ(controller->getParameterCount(), 0);
     ASSERT_EQ(controller->initialize(hostContext), kResultOk);
-    EXPECT_EQ(controller->getParameterCount(), 14);
+    EXPECT_EQ(controller->getParameterCount(), static_cast<int32>(kParameterCount));
     EXPECT_EQ(controller->getParamNormalized(kAttack), 0.5);
 }
 
@@ -65,7 +65,7 @@ TEST(PlugControllerCreateTest, CreateInstanceHandsOutAnEditController) {
     object->release(); // the create function's reference
     IPtr<FObject> context = owned(new FObject);
     EXPECT_EQ(controller->initialize(context), kResultOk);
-    EXPECT_EQ(controller->getParameterCount(), 14);
+    EXPECT_EQ(controller->getParameterCount(), static_cast<int32>(kParameterCount));
     EXPECT_EQ(controller->terminate(), kResultOk);
     EXPECT_EQ(controller->release(), 0u);
 }

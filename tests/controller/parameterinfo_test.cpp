@@ -33,13 +33,15 @@ constexpr ExpectedInfo kExpected[] = {
     {11, "Above", "", 1, 0.0, 2},
     {12, "Bypass", "", 1, 0.0, 0x10001},
     {13, "Reduction", "dB", 0, 0.8, 2},
+    {14, "Sidechain", "", 1, 0.0, 1 | 0x8}, // a list: its texts are Internal and External
+    {15, "Mix", "%", 0, 1.0, 1},
 };
 
 using ParameterInfoTest = ControllerTest;
 
-TEST_F(ParameterInfoTest, FourteenParametersWithIdEqualToIndex) {
-    ASSERT_EQ(controller->getParameterCount(), 14);
-    for (int32 index = 0; index < 14; ++index) {
+TEST_F(ParameterInfoTest, SixteenParametersWithIdEqualToIndex) {
+    ASSERT_EQ(controller->getParameterCount(), 16);
+    for (int32 index = 0; index < 16; ++index) {
         ParameterInfo info{};
         ASSERT_EQ(controller->getParameterInfo(index, info), kResultTrue) << index;
         EXPECT_EQ(info.id, static_cast<ParamID>(index));

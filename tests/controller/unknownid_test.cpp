@@ -9,7 +9,7 @@ namespace {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-constexpr ParamID kUnknownIds[] = {14, 100, 0x7FFFFFFF, 0xFFFFFFFF};
+constexpr ParamID kUnknownIds[] = {kParameterCount, 100, 0x7FFFFFFF, 0xFFFFFFFF};
 
 using UnknownIdTest = ControllerTest;
 
@@ -40,16 +40,18 @@ TEST_F(UnknownIdTest, RefusedOrAnsweredWithTheSdkDefaults) {
 }
 
 TEST_F(UnknownIdTest, IndexesOutsideTheSetAreRefused) {
-    for (int32 index : {-1, 14, 1000}) {
+    for (int32 index : {-1, static_cast<int32>(kParameterCount), 1000}) {
         ParameterInfo info{};
         EXPECT_EQ(controller->getParameterInfo(index, info), kResultFalse) << index;
     }
 }
 
 TEST_F(UnknownIdTest, KnownParametersAreUntouched) {
-    ASSERT_EQ(controller->setParamNormalized(14, 1.0), kResultFalse);
+    ASSERT_EQ(controller->setParamNormalized(kParameterCount, 1.0), kResultFalse);
     for (ParamID id = 0; id < kParameterCount; ++id)
-        EXPECT_EQ(controller->getParamNormalized(id), id <= kOutputGain ? 0.5 : id == kReduction ? 0.8 : 0.0) << id;
+        EXPECT_EQ(controller->getParamNormalized(id),
+                  id <= kOutputGain ? 0.5 : id == kReduction ? 0.8 : id == kMix ? 1.0 : 0.0)
+            << id;
 }
 
 } // namespace

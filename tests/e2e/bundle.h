@@ -108,7 +108,7 @@ inline Steinberg::IPtr<Steinberg::MemoryStream> streamOf(const std::vector<uint8
 // Parameter ids as the host sees them.
 enum : Steinberg::Vst::ParamID {
     kAttack = 0, kRelease, kThreshold, kRatio, kOutputGain, kSoftKnee, kLookAhead,
-    kVuIn, kVuOut, kOverIn, kOverOut, kAbove, kBypass, kReduction
+    kVuIn, kVuOut, kOverIn, kOverOut, kAbove, kBypass, kReduction, kSidechain, kMix
 };
 
 } // namespace e2e

@@ -6,10 +6,10 @@
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-TEST(Buses, TwoStereoMainBusesAndNoEventBuses) {
+TEST(Buses, StereoMainBusesAnInactiveSidechainAndNoEventBuses) {
     e2e::Rig rig({}, false);
     auto* c = rig.component();
-    EXPECT_EQ(c->getBusCount(kAudio, kInput), 1);
+    EXPECT_EQ(c->getBusCount(kAudio, kInput), 2);
     EXPECT_EQ(c->getBusCount(kAudio, kOutput), 1);
     EXPECT_EQ(c->getBusCount(kEvent, kInput), 0);
     EXPECT_EQ(c->getBusCount(kEvent, kOutput), 0);
@@ -28,9 +28,47 @@ TEST(Buses, TwoStereoMainBusesAndNoEventBuses) {
         EXPECT_EQ(rig.processor()->getBusArrangement(bus.dir, 0, arr), kResultTrue);
         EXPECT_EQ(arr, SpeakerArr::kStereo);
     }
+    // The key: an aux input, stereo, off until the host turns it on.
+    BusInfo key{};
+    ASSERT_EQ(c->getBusInfo(kAudio, kInput, 1, key), kResultOk);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(key.name)), u"Sidechain");
+    EXPECT_EQ(key.channelCount, 2);
+    EXPECT_EQ(key.busType, kAux);
+    EXPECT_EQ(key.flags, 0u);
+    SpeakerArrangement arr = 0;
+    EXPECT_EQ(rig.processor()->getBusArrangement(kInput, 1, arr), kResultTrue);
+    EXPECT_EQ(arr, SpeakerArr::kStereo);
 }
 
-TEST(Buses, OnlyTwoChannelArrangementsAreAccepted) {
+TEST(Buses, MonoOrStereoWithAsManyOutputsAsInputsAndAMonoOrStereoKey) {
+    e2e::Rig rig({}, false);
+    struct Case {
+        SpeakerArrangement in, out, key;
+        tresult expected;
+    };
+    const SpeakerArrangement otherPair = kSpeakerLs | kSpeakerRs;
+    const Case cases[] = {
+        {SpeakerArr::kMono, SpeakerArr::kMono, SpeakerArr::kMono, kResultOk},
+        {SpeakerArr::kMono, SpeakerArr::kMono, SpeakerArr::kStereo, kResultOk},
+        {SpeakerArr::kStereo, SpeakerArr::kStereo, SpeakerArr::kMono, kResultOk},
+        {otherPair, SpeakerArr::kStereo, otherPair, kResultOk},
+        {SpeakerArr::kStereo, SpeakerArr::kStereo, SpeakerArr::k51, kResultFalse},
+        {SpeakerArr::kStereo, SpeakerArr::kStereo, SpeakerArr::kEmpty, kResultFalse},
+        {SpeakerArr::kMono, SpeakerArr::kStereo, SpeakerArr::kStereo, kResultFalse},
+    };
+    for (const Case& c : cases) {
+        SpeakerArrangement in[] = {c.in, c.key};
+        SpeakerArrangement out = c.out;
+        EXPECT_EQ(rig.processor()->setBusArrangements(in, 2, &out, 1), c.expected)
+            << std::hex << c.in << " + key " << c.key << " -> " << c.out;
+    }
+    // The last accepted arrangements stay.
+    SpeakerArrangement arr = 0;
+    rig.processor()->getBusArrangement(kInput, 1, arr);
+    EXPECT_EQ(arr, otherPair);
+}
+
+TEST(Buses, MainArrangementsAreMonoOrStereoAlike) {
     e2e::Rig rig({}, false);
     struct Case {
         SpeakerArrangement in, out;
@@ -38,6 +76,7 @@ TEST(Buses, OnlyTwoChannelArrangementsAreAccepted) {
     };
     const SpeakerArrangement otherPair = kSpeakerLs | kSpeakerRs; // two speakers, not L/R
     const Case cases[] = {
+        {SpeakerArr::kMono, SpeakerArr::kMono, kResultOk},
         {SpeakerArr::kStereo, SpeakerArr::kStereo, kResultOk},
         {SpeakerArr::kStereo, otherPair, kResultOk},
         {SpeakerArr::kMono, SpeakerArr::kStereo, kResultFalse},
@@ -63,7 +102,10 @@ TEST(Buses, OnlyTwoChannelArrangementsAreAccepted) {
 TEST(Buses, CountsAreCheckedByTheBase) {
     e2e::Rig rig({}, false);
     SpeakerArrangement two[] = {SpeakerArr::kStereo, SpeakerArr::kStereo};
-    EXPECT_EQ(rig.processor()->setBusArrangements(two, 2, two, 1), kResultFalse) << "more than one input bus";
+    SpeakerArrangement three[] = {SpeakerArr::kStereo, SpeakerArr::kStereo, SpeakerArr::kStereo};
+    EXPECT_EQ(rig.processor()->setBusArrangements(three, 3, two, 1), kResultFalse) << "more than two input buses";
+    EXPECT_EQ(rig.processor()->setBusArrangements(two, 1, two, 2), kResultFalse) << "more than one output bus";
+    EXPECT_EQ(rig.processor()->setBusArrangements(two, 2, two, 1), kResultOk) << "main and key";
     EXPECT_EQ(rig.processor()->setBusArrangements(two, -1, two, 1), kInvalidArgument);
     EXPECT_EQ(rig.processor()->setBusArrangements(nullptr, 0, nullptr, 0), kResultOk);
     EXPECT_EQ(rig.processor()->setBusArrangements(nullptr, 1, two, 1), kResultFalse);

@@ -24,11 +24,11 @@ TEST(Conformance, RepeatedCreationAndInitializeTerminateCycles) {
         ASSERT_TRUE(component && controller);
         for (int cycle = 0; cycle < 3; ++cycle) {
             EXPECT_EQ(component.value()->initialize(nullptr), kResultOk);
-            EXPECT_EQ(component.value()->getBusCount(kAudio, kInput), 1);
+            EXPECT_EQ(component.value()->getBusCount(kAudio, kInput), 2);
             EXPECT_EQ(component.value()->terminate(), kResultOk);
             EXPECT_EQ(component.value()->getBusCount(kAudio, kInput), 0) << "terminate removes the buses";
             EXPECT_EQ(controller.value()->initialize(nullptr), kResultOk);
-            EXPECT_EQ(controller.value()->getParameterCount(), 14);
+            EXPECT_EQ(controller.value()->getParameterCount(), 16);
             EXPECT_EQ(controller.value()->terminate(), kResultOk);
             EXPECT_EQ(controller.value()->getParameterCount(), 0);
         }
@@ -56,7 +56,7 @@ TEST(Conformance, BusInfoAndActivationAreConsistent) {
             EXPECT_NE(c->activateBus(type, dir, count, true), kResultOk);
         }
     SpeakerArrangement arr = 0;
-    EXPECT_NE(rig.processor()->getBusArrangement(kInput, 1, arr), kResultTrue);
+    EXPECT_NE(rig.processor()->getBusArrangement(kInput, 2, arr), kResultTrue);
     EXPECT_NE(rig.processor()->getBusArrangement(kOutput, -1, arr), kResultTrue);
     RoutingInfo in{}, out{};
     c->getRoutingInfo(in, out); // answered or refused, never a crash
@@ -72,15 +72,19 @@ TEST(Conformance, EveryArrangementPairFromMonoTo71) {
         SpeakerArr::k50,     SpeakerArr::k51,     SpeakerArr::k60Cine,         SpeakerArr::k61Cine,
         SpeakerArr::k70Cine, SpeakerArr::k70Music, SpeakerArr::k71Cine,        SpeakerArr::k71Music,
     };
+    int32 accepted = 2; // channels of the last accepted pair
     for (SpeakerArrangement in : arrangements)
         for (SpeakerArrangement out : arrangements) {
             SpeakerArrangement a = in, b = out;
-            const bool twoChannels = SpeakerArr::getChannelCount(in) == 2 && SpeakerArr::getChannelCount(out) == 2;
-            EXPECT_EQ(rig.processor()->setBusArrangements(&a, 1, &b, 1), twoChannels ? kResultOk : kResultFalse)
+            const int32 channels = SpeakerArr::getChannelCount(in);
+            const bool ok = (channels == 1 || channels == 2) && SpeakerArr::getChannelCount(out) == channels;
+            EXPECT_EQ(rig.processor()->setBusArrangements(&a, 1, &b, 1), ok ? kResultOk : kResultFalse)
                 << std::hex << in << " -> " << out;
+            if (ok)
+                accepted = channels;
             SpeakerArrangement now = 0;
             rig.processor()->getBusArrangement(kInput, 0, now);
-            EXPECT_EQ(SpeakerArr::getChannelCount(now), 2) << "a refused pair leaves two channels";
+            EXPECT_EQ(SpeakerArr::getChannelCount(now), accepted) << "a refused pair leaves the last accepted one";
         }
 }
 
@@ -231,7 +235,7 @@ TEST(Conformance, ProcessingWhileAnotherThreadSavesLoadsAndReads) {
     for (int i = 0; i < 500; ++i) {
         bytes[8 + (i % 5) * 8 + 7] = static_cast<uint8_t>(0x3F); // a value in [0, 2)
         EXPECT_EQ(rig.component()->setState(e2e::streamOf(bytes)), kResultOk);
-        EXPECT_EQ(e2e::stateBytes(rig.component()).size(), 60u);
+        EXPECT_EQ(e2e::stateBytes(rig.component()).size(), 76u);
         EXPECT_EQ(rig.processor()->getLatencySamples(), 239u);
         EXPECT_EQ(rig.processor()->getTailSamples(), 0u);
         rig.plugin->controller()->getParamNormalized(e2e::kAttack);

@@ -1,4 +1,4 @@
-// The fourteen parameters as a host lists, shows, types and restores them
+// The sixteen parameters as a host lists, shows, types and restores them
 // through the bundle's controller.
 #include "bundle.h"
 
@@ -18,16 +18,17 @@ struct Info {
     int32 flags;
 };
 
-const Info kInfos[14] = {
+const Info kInfos[16] = {
     {"Attack", "ms", 0, 0.5, 1},   {"Release", "ms", 0, 0.5, 1}, {"Threshold", "dB", 0, 0.5, 1},
     {"Ratio", "", 0, 0.5, 1},      {"Output Gain", "dB", 0, 0.5, 1}, {"Soft Knee", "", 1, 0.0, 1},
     {"Look Ahead", "", 1, 0.0, 1}, {"VuIn", "dB", 0, 0.0, 2},    {"VuOut", "dB", 0, 0.0, 2},
     {"OverIn", "", 1, 0.0, 2},     {"OverOut", "", 1, 0.0, 2},   {"Above", "", 1, 0.0, 2},
-    {"Bypass", "", 1, 0.0, 0x10001},  {"Reduction", "dB", 0, 0.8, 2},
+    {"Bypass", "", 1, 0.0, 0x10001},  {"Reduction", "dB", 0, 0.8, 2}, {"Sidechain", "", 1, 0.0, 0x9},
+    {"Mix", "%", 0, 1.0, 1},
 };
 
 // Shown text at n = 0, 0.25, 0.5, 0.75, 1.
-const char* const kTexts[14][5] = {
+const char* const kTexts[16][5] = {
     {"0.0", "50.0", "100.0", "150.0", "200.0"},
     {"50", "158", "500", "1581", "5000"},
     {"-40.0", "-30.0", "-20.0", "-10.0", "0.0"},
@@ -42,15 +43,17 @@ const char* const kTexts[14][5] = {
     {"Off", "Off", "Off", "On", "On"},
     {"Off", "Off", "Off", "On", "On"},
     {"-40.0", "-27.5", "-15.0", "-2.5", "10.0"},
+    {"Internal", "Internal", "External", "External", "External"},
+    {"0", "25", "50", "75", "100"},
 };
 
 } // namespace
 
-TEST(Parameters, FourteenWithTheirDescriptors) {
+TEST(Parameters, SixteenWithTheirDescriptors) {
     e2e::Rig rig({}, false);
     const auto params = rig.plugin->parameters();
-    ASSERT_EQ(params.size(), 14u);
-    for (size_t i = 0; i < 14; ++i) {
+    ASSERT_EQ(params.size(), 16u);
+    for (size_t i = 0; i < 16; ++i) {
         SCOPED_TRACE(kInfos[i].title);
         EXPECT_EQ(params[i].info.id, i);
         EXPECT_EQ(params[i].title, kInfos[i].title);
@@ -68,7 +71,7 @@ TEST(Parameters, FourteenWithTheirDescriptors) {
 TEST(Parameters, ShownTexts) {
     e2e::Rig rig({}, false);
     const double points[5] = {0.0, 0.25, 0.5, 0.75, 1.0};
-    for (ParamID id = 0; id < 14; ++id)
+    for (ParamID id = 0; id < 16; ++id)
         for (int k = 0; k < 5; ++k) {
             auto text = rig.plugin->valueToText(id, points[k]);
             ASSERT_TRUE(text) << text.error();
@@ -102,6 +105,9 @@ TEST(Parameters, TypedText) {
         {e2e::kThreshold, "-30", 0.25},
         {e2e::kAttack, "50", 0.25},
         {e2e::kOutputGain, "6", 0.65},
+        {15, "40", 0.4},
+        {14, "External", 1.0},
+        {14, "Internal", 0.0},
     };
     for (const Case& c : cases) {
         auto n = rig.plugin->textToValue(c.id, c.text);
@@ -110,19 +116,20 @@ TEST(Parameters, TypedText) {
     }
     for (const char* bad : {"", "abc", "nan"})
         EXPECT_FALSE(rig.plugin->textToValue(e2e::kThreshold, bad)) << "'" << bad << "'";
-    EXPECT_FALSE(rig.plugin->textToValue(14, "1"));
+    EXPECT_FALSE(rig.plugin->textToValue(16, "1"));
+    EXPECT_FALSE(rig.plugin->textToValue(14, "Sideways"));
 }
 
 TEST(Parameters, UnknownIdsAreRefused) {
     e2e::Rig rig({}, false);
     auto* c = rig.plugin->controller();
     ParameterInfo info{};
-    EXPECT_EQ(c->getParameterInfo(14, info), kResultFalse);
+    EXPECT_EQ(c->getParameterInfo(16, info), kResultFalse);
     EXPECT_EQ(c->getParameterInfo(-1, info), kResultFalse);
     String128 text{};
-    EXPECT_EQ(c->getParamStringByValue(14, 0.5, text), kResultFalse);
+    EXPECT_EQ(c->getParamStringByValue(16, 0.5, text), kResultFalse);
     EXPECT_EQ(c->setParamNormalized(4711, 0.5), kResultFalse);
-    EXPECT_EQ(c->getParamNormalized(14), 0.0);
+    EXPECT_EQ(c->getParamNormalized(16), 0.0);
 }
 
 TEST(Parameters, ControllerFollowsTheProcessorState) {

@@ -12,11 +12,39 @@ using namespace Steinberg::Vst;
 TEST(State, NewProcessorWritesTheDefaultRecord) {
     e2e::Rig rig({}, false);
     const auto bytes = e2e::stateBytes(rig.component());
-    ASSERT_EQ(bytes.size(), 60u);
+    ASSERT_EQ(bytes.size(), 76u);
     for (int id = 0; id < 5; ++id)
         EXPECT_EQ(e2e::stateValue(bytes, id), 0.5);
-    for (int offset : {0, 4, 48, 52, 56})
+    for (int offset : {0, 4, 48, 52, 56, 64})
         EXPECT_EQ(e2e::stateInt(bytes, offset), 0);
+    EXPECT_EQ(static_cast<uint32_t>(e2e::stateInt(bytes, 60)), 0x717A0001u) << "the extension's tag";
+    double mix = 0;
+    std::memcpy(&mix, bytes.data() + 68, 8);
+    EXPECT_EQ(mix, 1.0);
+}
+
+// A project of the earlier release: its 60 bytes load with Internal and
+// 100 %, and what is saved then starts with the same 60 bytes.
+TEST(State, EarlierReleasesRecordLoadsWithTheAddedSettingsAtDefaults) {
+    e2e::Rig rig({}, true);
+    rig.runner->inputChanges().add(e2e::kMix, 0.3);
+    rig.runner->inputChanges().add(e2e::kSidechain, 1.0);
+    rig.runner->process(64);
+    rig.runner->inputChanges().clear();
+    auto bytes = e2e::stateBytes(rig.component());
+    ASSERT_EQ(bytes.size(), 76u);
+    const double values[5] = {0.1, 0.2, 0.3, 0.4, 0.6};
+    std::memcpy(bytes.data() + 8, values, sizeof values);
+    bytes.resize(60);
+    ASSERT_EQ(rig.component()->setState(e2e::streamOf(bytes)), kResultOk);
+    rig.runner->process(64);
+    const auto saved = e2e::stateBytes(rig.component());
+    ASSERT_EQ(saved.size(), 76u);
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 60), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_EQ(e2e::stateInt(saved, 64), 0) << "Internal";
+    double mix = 0;
+    std::memcpy(&mix, saved.data() + 68, 8);
+    EXPECT_EQ(mix, 1.0);
 }
 
 TEST(State, RoundTripBetweenProcessors) {

@@ -130,6 +130,8 @@ TEST_F(ToolPresets, SavedPresetReloadsExactlyAndSavesTheSameBytes)
             {qz::kSoftKnee, "Soft Knee=on", 1.0},
             {qz::kLookAhead, "Look Ahead=on", 1.0},
             {qz::kBypass, bypass ? "Bypass=on" : "Bypass=off", bypass ? 1.0 : 0.0},
+            {qz::kSidechain, "Sidechain=External", 1.0},
+            {qz::kMix, "Mix=37", 37.0},
         };
         std::vector<std::string> save = {"--plugin", QZ_BUNDLE_PATH, "--save-preset"};
         // Every writable parameter, each away from its default but Bypass.

@@ -76,7 +76,8 @@ TEST(ParameterSet, DefaultsLieAtHalfAndMappingsMatchTheirInverse) {
     for (const ParameterDefinition& p : kParameterSet) {
         if (p.kind == ParamKind::Toggle || p.flags & ParamFlags::kIsReadOnly)
             continue;
-        EXPECT_NEAR(defaultNormalized(p), 0.5, 1e-15) << p.id;
+        // The first release's five settings rest at half; Mix at 100 %.
+        EXPECT_NEAR(defaultNormalized(p), p.id == kMix ? 1.0 : 0.5, 1e-15) << p.id;
         for (double n : {0.0, 0.25, 0.5, 0.75, 1.0})
             EXPECT_NEAR(toNormalized(p, toPlain(p, n)), n, 1e-14) << p.id;
     }

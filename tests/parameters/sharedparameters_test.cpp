@@ -13,7 +13,8 @@ ParameterValues record(double x, int32_t knee = 0) {
     ParameterValues v;
     v.attack = v.release = v.threshold = v.ratio = v.outputGain = x;
     v.softKnee = knee;
-    v.lookAhead = v.bypass = knee % 2 == 1;
+    v.lookAhead = v.bypass = v.sidechain = knee % 2 == 1;
+    v.mix = 1.0 - x; // every field away from its default somewhere
     return v;
 }
 } // namespace

@@ -89,7 +89,7 @@ TEST(FactoryPresets, FilesCarryTheStateRecordAndTheMetaData) {
                                                 qz::processorClassIdText());
         ASSERT_TRUE(read.preset) << p.name << ": " << read.message;
         EXPECT_EQ(read.preset->componentState, qz::stateRecordBytes(qz::presetValues(p)));
-        EXPECT_EQ(read.preset->componentState.size(), 60u);
+        EXPECT_EQ(read.preset->componentState.size(), static_cast<size_t>(qz::kStateSize));
         EXPECT_FALSE(read.preset->controllerState) << "the controller keeps no state of its own";
         ASSERT_TRUE(read.preset->metaInfo);
         EXPECT_EQ(qz::vstPresetMetaAttribute(*read.preset->metaInfo, "Name"), p.name);

@@ -103,9 +103,11 @@ TEST(PresetLoading, PresetLoadedWhileProcessingTakesEffect) {
     const double defaultPeak = settledPeak(plain, nullptr);
     const double presetPeak = settledPeak(loaded, &*preset.preset);
     EXPECT_EQ(e2e::stateBytes(loaded.component()), preset.preset->componentState);
-    // Threshold -36 dB at 10:1 with 10 dB make-up against -20 dB at 4:1:
-    // about 6.5 dB further down.
-    EXPECT_NEAR(20 * std::log10(presetPeak / defaultPeak), -6.5, 1.5);
+    // A -6 dB tone: the defaults (-20 dB at 4:1) take 10.6 dB off; the
+    // preset squashes it by 27 dB (-36 dB at 10:1) and blends 40 % of that
+    // with 60 % of the dry tone (-4.2 dB), then adds 4 dB: about 10.4 dB
+    // louder than the defaults.
+    EXPECT_NEAR(20 * std::log10(presetPeak / defaultPeak), 10.4, 1.0);
 }
 
 // A preset written from whatever state the processor holds (values out of
@@ -116,9 +118,13 @@ TEST(PresetLoading, PresetWrittenFromAnyStateReadsBackByteForByte) {
     ASSERT_TRUE(module);
     std::mt19937_64 random(2024);
     for (int round = 0; round < 40; ++round) {
+        // Noise as an earlier release's 60 bytes: saved again with the added
+        // settings at their defaults.
         std::vector<uint8_t> record(60);
         for (auto& b : record)
             b = static_cast<uint8_t>(random());
+        const auto defaults = qz::stateRecordBytes(qz::ParameterValues{});
+        record.insert(record.end(), defaults.begin() + 60, defaults.end());
         if (round % 2 == 0) { // plausible records too, not only noise
             qz::ParameterValues v;
             std::uniform_real_distribution<double> unit(-0.5, 1.5);
@@ -130,6 +136,8 @@ TEST(PresetLoading, PresetWrittenFromAnyStateReadsBackByteForByte) {
             v.softKnee = static_cast<int32_t>(random() % 5) - 2;
             v.lookAhead = random() % 2;
             v.bypass = random() % 2;
+            v.sidechain = random() % 2;
+            v.mix = round % 6 == 0 ? std::nan("") : unit(random);
             record = qz::stateRecordBytes(v);
         }
         std::fill(record.begin(), record.begin() + 8, 0); // the writer writes the reserved word as 0

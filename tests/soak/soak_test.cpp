@@ -63,7 +63,7 @@ std::string loadRandomState(IComponent* component, std::mt19937_64& rng) {
     if (result != expected)
         return "setState of " + std::to_string(record.bytes.size()) + " bytes answered " + std::to_string(result);
     MemoryStream written;
-    if (component->getState(&written) != kResultOk || written.getSize() != soak::kRecordSize)
+    if (component->getState(&written) != kResultOk || written.getSize() != soak::kWrittenSize)
         return "getState did not write a whole record";
     return {};
 }
@@ -252,7 +252,7 @@ private:
 
     static bool stateBypass(IComponent* component) {
         MemoryStream stream;
-        if (component->getState(&stream) != kResultOk || stream.getSize() != soak::kRecordSize)
+        if (component->getState(&stream) != kResultOk || stream.getSize() != soak::kWrittenSize)
             return true; // unknown: counts as not run through the engine
         int32_t bypass = 0;
         std::memcpy(&bypass, stream.getData() + 56, 4);

@@ -1,7 +1,8 @@
 #pragma once
 // Random component state records for the soak run: mostly sensible settings,
 // sometimes damaged ones (values outside [0, 1], not-a-number, odd switch
-// integers), sometimes cut short or with bytes after the record.
+// integers), sometimes cut short or with bytes after the record; the earlier
+// release's 60 bytes, or with the extension that carries Sidechain and Mix.
 
 #include <cstdint>
 #include <cstring>
@@ -11,7 +12,8 @@
 
 namespace soak {
 
-inline constexpr size_t kRecordSize = 60;
+inline constexpr size_t kRecordSize = 60;  // the earlier release's record
+inline constexpr size_t kWrittenSize = 76; // what getState writes: with the extension
 
 struct StateRecord {
     std::vector<uint8_t> bytes;
@@ -49,6 +51,18 @@ inline StateRecord randomStateRecord(std::mt19937_64& rng) {
         record.complete = false;
     } else if (shape == 1) {
         record.bytes.resize(kRecordSize + 1 + rng() % 8, 0xAB);
+    } else if (shape % 2 == 0) {
+        // The extension: tag and version, Sidechain, Mix.
+        const uint32_t tag = 0x717A0001u;
+        const int32_t sidechain = damaged ? static_cast<int32_t>(rng()) : static_cast<int32_t>(rng() % 2);
+        double mix = unit(rng);
+        if (damaged && rng() % 2)
+            mix = rng() % 2 ? std::numeric_limits<double>::quiet_NaN() : -1e300;
+        uint8_t extension[16];
+        std::memcpy(extension, &tag, 4);
+        std::memcpy(extension + 4, &sidechain, 4);
+        std::memcpy(extension + 8, &mix, 8);
+        record.bytes.insert(record.bytes.end(), extension, extension + 16);
     }
     return record;
 }

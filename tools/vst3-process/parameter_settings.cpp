@@ -104,12 +104,21 @@ vst3host::Expected<ParameterSetting> resolveSetting(const vst3host::PluginInstan
 
     if (parameter->isToggle()) {
         const std::string word = lower(text);
+        // A switch with texts of its own ("Internal", "External") takes them
+        // too, as the plug-in reads them.
+        const auto ownText = plugin.textToValue(setting.id, text);
         if (word == "on" || word == "1" || word == "true" || word == "yes")
             setting.value = 1.0;
         else if (word == "off" || word == "0" || word == "false" || word == "no")
             setting.value = 0.0;
+        else if (ownText && *ownText >= 0.0 && *ownText <= 1.0)
+            setting.value = *ownText;
         else
-            return Error {"invalid value \"" + text + "\" for \"" + parameter->title + "\" (use on or off)"};
+        {
+            const std::string off = shownValue(plugin, *parameter, 0.0), on = shownValue(plugin, *parameter, 1.0);
+            const std::string own = on == "On" ? std::string() : ", or " + off + " or " + on;
+            return Error {"invalid value \"" + text + "\" for \"" + parameter->title + "\" (use on or off" + own + ")"};
+        }
     } else {
         const std::string bare = withoutUnits(text, parameter->units);
         double typed = 0.0;
