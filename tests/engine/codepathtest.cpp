@@ -19,6 +19,7 @@ struct PathCase {
     double rate = 48000.0;
     bool automate = false;
     bool prime = false; // the automation jumps the glides to their targets
+    bool keyed = false; // the detector hears a key of its own
 };
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
@@ -81,7 +82,10 @@ Recorded runPath(EngineCodePath path, const PathCase& c, const Stereo& in) {
     for (int32_t& b : blocks)
         b = blockSize(gen);
     size_t block = 0;
-    return run<Sample>(e, in, blocks, [&](size_t) {
+    const Stereo key = c.keyed ? material(c.rate, 77) : Stereo{};
+    return run<Sample>(
+        e, in, blocks,
+        [&](size_t) {
         if (c.automate && block % 3 == 2) {
             ParameterValues v = c.settings.values();
             v.attack = unit(gen);
@@ -91,10 +95,12 @@ Recorded runPath(EngineCodePath path, const PathCase& c, const Stereo& in) {
             v.outputGain = unit(gen);
             v.softKnee = unit(gen) < 0.5 ? 1 : 0;
             v.lookAhead = unit(gen) < 0.5;
+            v.mix = unit(gen) < 0.3 ? 1.0 : unit(gen);
             e.applyParameters(v, c.prime);
         }
         ++block;
-    });
+        },
+        c.keyed ? &key : nullptr);
 }
 
 bool close(double a, double b, double rel) {
@@ -147,6 +153,10 @@ std::vector<PathCase> pathCases() {
     const Settings instantSoft{.attackMs = 0.0, .releaseMs = 60.0, .thresholdDb = -35.0, .ratio = 20.0,
                                .outputGainDb = 12.0, .softKnee = true, .lookAhead = true};
     const Settings expand{.attackMs = 1.0, .releaseMs = 2000.0, .thresholdDb = -40.0, .ratio = 0.8};
+    const Settings mixed{.attackMs = 5.0, .releaseMs = 200.0, .thresholdDb = -36.0, .ratio = 10.0,
+                         .outputGainDb = 4.0, .mixPercent = 40.0};
+    const Settings mixedLook{.attackMs = 0.5, .releaseMs = 80.0, .thresholdDb = -30.0, .ratio = 6.0,
+                             .softKnee = true, .lookAhead = true, .mixPercent = 40.0};
     return {
         {"HardKnee", hard},
         {"SoftKnee", soft},
@@ -161,6 +171,11 @@ std::vector<PathCase> pathCases() {
         {"Automated", hard, 48000.0, true},
         {"AutomatedAt192000", soft, 192000.0, true},
         {"AutomatedPrimed", soft, 48000.0, true, true},
+        {"KeyedHardKnee", hard, 48000.0, false, false, true},
+        {"KeyedSoftKneeLookAhead", instantSoft, 48000.0, false, false, true},
+        {"Mix40", mixed, 48000.0},
+        {"KeyedMix40LookAhead", mixedLook, 44100.0, false, false, true},
+        {"KeyedAutomated", soft, 48000.0, true, false, true},
     };
 }
 
@@ -180,7 +195,8 @@ TEST_P(BlockSplits, AnySplitIntoBlocksGivesTheSameSamples) {
             Engine e;
             EXPECT_TRUE(e.useCodePath(path));
             activate(e, c.settings, c.rate, 512);
-            return run<double>(e, in, blocks);
+            const Stereo key = material(c.rate, 78);
+            return run<double>(e, in, blocks, {}, c.keyed ? &key : nullptr);
         };
         const Recorded fixed = runWith({512});
         const Recorded varying = runWith({1, 2, 3, 7, 64, 127, 1000, 8192, 5, 4096, 333});

@@ -31,6 +31,7 @@ struct Settings {
     double outputGainDb = 0.0;
     bool softKnee = false;
     bool lookAhead = false;
+    double mixPercent = 100.0;
 
     ParameterValues values() const {
         ParameterValues v;
@@ -41,6 +42,7 @@ struct Settings {
         v.outputGain = toNormalized(kParameterSet[kOutputGain], outputGainDb);
         v.softKnee = softKnee ? 1 : 0;
         v.lookAhead = lookAhead;
+        v.mix = toNormalized(kParameterSet[kMix], mixPercent);
         return v;
     }
 };
@@ -90,20 +92,27 @@ inline MeterValues metersOf(const LiteralEngine& e) {
 }
 
 template <typename Sample, typename E>
-void processOne(E& engine, const Sample* const* in, Sample* const* out, int32_t n) {
+void processOne(E& engine, const Sample* const* in, Sample* const* out, int32_t n,
+                const Sample* const* key = nullptr) {
     if constexpr (sizeof(Sample) == 4)
-        engine.processBlock32(in, out, n);
+        engine.processBlock32(in, out, n, key);
     else
-        engine.processBlock64(in, out, n);
+        engine.processBlock64(in, out, n, key);
 }
 
 // Runs `in` through the engine in blocks whose sizes cycle through `blocks`.
-// `beforeBlock` (optional) is called with the start sample of every block.
+// `beforeBlock` (optional) is called with the start sample of every block;
+// `key` (optional, as long as `in`) is the detector's key.
 template <typename Sample, typename E>
 Recorded run(E& engine, const Stereo& in, const std::vector<int32_t>& blocks,
-             const std::function<void(size_t)>& beforeBlock = {}) {
+             const std::function<void(size_t)>& beforeBlock = {}, const Stereo* key = nullptr) {
     const size_t n = in.size();
     std::vector<Sample> inL(in.l.begin(), in.l.end()), inR(in.r.begin(), in.r.end());
+    std::vector<Sample> keyL, keyR;
+    if (key) {
+        keyL.assign(key->l.begin(), key->l.end());
+        keyR.assign(key->r.begin(), key->r.end());
+    }
     std::vector<Sample> outL(n), outR(n);
     Recorded rec;
     size_t pos = 0;
@@ -113,7 +122,8 @@ Recorded run(E& engine, const Stereo& in, const std::vector<int32_t>& blocks,
             beforeBlock(pos);
         const Sample* ins[2] = {inL.data() + pos, inR.data() + pos};
         Sample* outs[2] = {outL.data() + pos, outR.data() + pos};
-        processOne<Sample>(engine, ins, outs, len);
+        const Sample* keys[2] = {key ? keyL.data() + pos : nullptr, key ? keyR.data() + pos : nullptr};
+        processOne<Sample>(engine, ins, outs, len, key ? keys : nullptr);
         rec.meters.push_back(metersOf(engine));
         pos += static_cast<size_t>(len);
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdlib>
 // The engine written out plainly, one sample at a time, exactly in the order
 // the design describes it: 64-bit arithmetic, std::log10 and std::pow, the
 // meters measured on every sample. It shares no code with qz::Engine; the
@@ -302,8 +303,17 @@ public:
         }
     }
 
-    void processBlock32(const float* const* in, float* const* out, int32_t n) { processBlock(in, out, n); }
-    void processBlock64(const double* const* in, double* const* out, int32_t n) { processBlock(in, out, n); }
+    // The transcription has no key input: only null is accepted.
+    void processBlock32(const float* const* in, float* const* out, int32_t n, const float* const* key = nullptr) {
+        if (key)
+            std::abort();
+        processBlock(in, out, n);
+    }
+    void processBlock64(const double* const* in, double* const* out, int32_t n, const double* const* key = nullptr) {
+        if (key)
+            std::abort();
+        processBlock(in, out, n);
+    }
 };
 
 } // namespace qz::test
