@@ -138,9 +138,22 @@ void runSilence(benchmark::State& state) {
 // The test signal in blocks, round and round. With `automate`, before every
 // block the five continuous parameters move a little and all eight writable
 // ones are applied again, as a host's automation of each of them would.
+// What the engine is given besides the stereo input: nothing, one channel
+// (mono), a key (the signal from another point in it), or a 50 % mix.
+enum class Routing { Stereo, Mono, Keyed, Mixed };
+const char* routingName(Routing r) {
+    switch (r) {
+    case Routing::Stereo: return "Stereo";
+    case Routing::Mono: return "Mono";
+    case Routing::Keyed: return "Keyed";
+    case Routing::Mixed: return "Mix50";
+    }
+    return "?";
+}
+
 template <typename Sample>
 void runTestSignal(benchmark::State& state, const Setting& setting, int32_t block, double rate,
-                   EngineCodePath path, bool automate) {
+                   EngineCodePath path, bool automate, Routing routing = Routing::Stereo) {
     const qzbench::TestSignal& signal = testSignal(rate);
     Engine engine;
 #ifndef QZ_BENCH_WITHOUT_CODE_PATHS
@@ -151,7 +164,13 @@ void runTestSignal(benchmark::State& state, const Setting& setting, int32_t bloc
 #else
     (void)path;
 #endif
+    engine.setChannelCount(routing == Routing::Mono ? 1 : 2);
     prepare(engine, setting, block, rate);
+    if (routing == Routing::Mixed) {
+        ParameterValues v = setting.values();
+        v.mix = 0.5;
+        engine.applyParameters(v, true);
+    }
     const std::vector<Sample>& l = qzbench::channel<Sample>(signal, 0);
     const std::vector<Sample>& r = qzbench::channel<Sample>(signal, 1);
     std::vector<Sample> outL(static_cast<size_t>(block)), outR(static_cast<size_t>(block));
@@ -173,7 +192,16 @@ void runTestSignal(benchmark::State& state, const Setting& setting, int32_t bloc
             engine.applyParameters(moving, false);
         }
         const Sample* ins[2] = {l.data() + pos, r.data() + pos};
-        process<Sample>(engine, ins, outs, block);
+        if (routing == Routing::Keyed) {
+            const size_t at = (pos + l.size() / 2) % (l.size() - static_cast<size_t>(block));
+            const Sample* key[2] = {l.data() + at, r.data() + at};
+            if constexpr (sizeof(Sample) == 4)
+                engine.processBlock32(ins, outs, block, key);
+            else
+                engine.processBlock64(ins, outs, block, key);
+        } else {
+            process<Sample>(engine, ins, outs, block);
+        }
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();
         pos += static_cast<size_t>(block);
@@ -215,6 +243,14 @@ void registerTestSignal(const std::string& bits) {
                     ("CodePath" + bits + "/" + Engine::codePathName(path) + "/" + s.name + "/256").c_str(),
                     [path, &s](benchmark::State& st) { runTestSignal<Sample>(st, s, 256, kRate, path, false); });
 #endif
+    // Routing: mono, a key and a mix against plain stereo, each setting.
+    for (Routing routing : {Routing::Stereo, Routing::Mono, Routing::Keyed, Routing::Mixed})
+        for (const Setting& s : kTestSignalSettings)
+            benchmark::RegisterBenchmark(
+                ("Routing" + bits + "/" + routingName(routing) + "/" + s.name + "/256").c_str(),
+                [routing, &s, fastest](benchmark::State& st) {
+                    runTestSignal<Sample>(st, s, 256, kRate, fastest, false, routing);
+                });
     // Automation: the same blocks of 32 with and without a change of every
     // writable parameter in each.
     for (bool automate : {false, true})

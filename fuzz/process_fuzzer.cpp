@@ -283,12 +283,19 @@ private:
         if (setup.maxSamplesPerBlock > 0)
             maxBlock = setup.maxSamplesPerBlock;
         sampleSize = setup.symbolicSampleSize;
+        // Mono or stereo, a mono or stereo key, the key's bus on or off.
+        SpeakerArrangement main = fdp.ConsumeIntegralInRange<int>(0, 3) == 0 ? SpeakerArr::kMono : SpeakerArr::kStereo;
+        SpeakerArrangement inputs[2] = {main, fdp.ConsumeBool() ? SpeakerArr::kMono : SpeakerArr::kStereo};
+        if (processor->setBusArrangements(inputs, 2, &main, 1) == kResultOk)
+            mainChannels = SpeakerArr::getChannelCount(main);
+        keyActive = fdp.ConsumeBool();
+        processor->activateBus(kAudio, kInput, 1, keyActive);
         processor->setActive(true);
         finite.widen(static_cast<int64_t>(processor->getLatencySamples()) + kMaxFrames);
     }
 
     void loadState() {
-        const auto bytes = fdp.ConsumeBytes<uint8_t>(fdp.ConsumeIntegralInRange<size_t>(0, 64));
+        const auto bytes = fdp.ConsumeBytes<uint8_t>(fdp.ConsumeIntegralInRange<size_t>(0, 80));
         const tresult result = processor->setState(qz::fuzz::streamOf(bytes.data(), bytes.size()));
         qz::fuzz::check(result == (bytes.size() >= 60 ? kResultOk : kResultFalse), "setState answered wrongly");
     }
@@ -296,7 +303,7 @@ private:
     std::vector<uint8_t> readState() {
         MemoryStream stream;
         qz::fuzz::check(processor->getState(&stream) == kResultOk, "getState failed");
-        qz::fuzz::check(stream.getSize() == qz::kStateRecordSize, "getState did not write 60 bytes");
+        qz::fuzz::check(stream.getSize() == qz::kStateSize, "getState did not write the whole record");
         const auto* bytes = reinterpret_cast<const uint8_t*>(stream.getData());
         return {bytes, bytes + stream.getSize()};
     }
@@ -319,7 +326,7 @@ private:
         const bool is64 = fdp.ConsumeIntegralInRange<int>(0, 15) == 0 ? sampleSize != kSample64
                                                                         : sampleSize == kSample64;
         const bool inPlace = fdp.ConsumeBool();
-        int32 inChannels = 2, outChannels = 2, numInputs = 1, numOutputs = 1;
+        int32 inChannels = mainChannels, outChannels = mainChannels, numInputs = 1, numOutputs = 1;
         switch (fdp.ConsumeIntegralInRange<int>(0, 15)) {
         case 0: numInputs = 0; break;
         case 1: numOutputs = 0; break;
@@ -328,6 +335,14 @@ private:
         case 4: inChannels = outChannels = 3; break;
         default: break;
         }
+        // The key: on the input list when the bus is on (and sometimes when
+        // it is off, as a careless host might), from channel 2's samples.
+        const bool withKey = keyActive ? fdp.ConsumeIntegralInRange<int>(0, 7) != 0 : fdp.ConsumeIntegralInRange<int>(0, 7) == 0;
+        const int32 keyChannels = fdp.ConsumeIntegralInRange<int>(0, 7) == 0 ? 0 : fdp.ConsumeBool() ? 1 : 2;
+        const bool keyNull = fdp.ConsumeIntegralInRange<int>(0, 7) == 0;
+        uint64 keySilence = fdp.ConsumeIntegralInRange<int>(0, 3) == 0 ? 3 : 0;
+        if (withKey && numInputs == 1)
+            numInputs = 2;
         uint64 silence = 0;
         if (fdp.ConsumeBool())
             silence = fdp.ConsumeBool() ? 3 : fdp.ConsumeIntegral<uint8_t>();
@@ -337,10 +352,10 @@ private:
         auto& source = buffers.source;
         for (int32 c = 0; c < kChannels; ++c) {
             std::fill_n(source[c].begin(), n, 0.0);
-            if (c < inChannels)
+            if (c < inChannels || (c == 2 && withKey))
                 fillChannel(fdp, source[c].data(), n);
             const bool channelClean = loadChannel(source[c].data(), buffers, c, n, is64);
-            if (c < 2)
+            if (c < 2 || (c == 2 && withKey))
                 clean = clean && channelClean;
         }
         std::array<void*, kChannels> ins{}, outs{};
@@ -348,7 +363,14 @@ private:
             ins[c] = is64 ? static_cast<void*>(buffers.in64[c].data()) : buffers.in32[c].data();
             outs[c] = inPlace ? ins[c] : is64 ? static_cast<void*>(buffers.out64[c].data()) : buffers.out32[c].data();
         }
-        AudioBusBuffers in{}, out{};
+        std::array<void*, 2> keyBuffers{keyNull ? nullptr : ins[2], ins[2]};
+        AudioBusBuffers inputs[2]{};
+        AudioBusBuffers& in = inputs[0];
+        AudioBusBuffers& key = inputs[1];
+        key.numChannels = keyChannels;
+        key.silenceFlags = keySilence;
+        key.channelBuffers32 = reinterpret_cast<Sample32**>(keyBuffers.data());
+        AudioBusBuffers out{};
         in.numChannels = inChannels;
         in.silenceFlags = silence;
         in.channelBuffers32 = reinterpret_cast<Sample32**>(ins.data());
@@ -364,7 +386,7 @@ private:
         data.numSamples = n;
         data.numInputs = numInputs;
         data.numOutputs = numOutputs;
-        data.inputs = numInputs ? &in : nullptr;
+        data.inputs = numInputs ? inputs : nullptr;
         data.outputs = numOutputs ? &out : nullptr;
         data.inputParameterChanges = fdp.ConsumeIntegralInRange<int>(0, 7) ? &changes : nullptr;
         data.outputParameterChanges = fdp.ConsumeIntegralInRange<int>(0, 7) ? &meters : nullptr;
@@ -376,12 +398,13 @@ private:
         // samples, not all channels flagged silent (bypassed blocks run it
         // too, their output is its delayed input).
         const uint64 allChannels = inChannels >= 64 ? ~uint64{0} : (uint64{1} << inChannels) - 1;
-        const bool usable = numInputs > 0 && numOutputs > 0 && inChannels >= 2 && outChannels >= 2;
+        const bool usable =
+            numInputs > 0 && numOutputs > 0 && inChannels >= mainChannels && outChannels >= mainChannels;
         const bool silent = (silence & allChannels) == allChannels;
         finite.noteBlock(n, clean, usable && n > 0 && !silent);
 
         if (mustBeFinite && usable)
-            for (int32 c = 0; c < 2; ++c) {
+            for (int32 c = 0; c < mainChannels; ++c) {
                 const int32 i = firstNonFinite(outs[c], n, is64);
                 qz::fuzz::check(i == n, [&] {
                     return "output not finite after clean input, channel " + std::to_string(c) + " sample " +
@@ -396,6 +419,8 @@ private:
     soak::FiniteWindow finite{0};
     int32 maxBlock = 1;
     int32 sampleSize = kSample32;
+    int32 mainChannels = 2;
+    bool keyActive = false;
 };
 
 } // namespace

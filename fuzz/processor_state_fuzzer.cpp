@@ -91,8 +91,8 @@ std::vector<uint8_t> stateOf(qz::PlugProcessor& processor) {
 }
 
 // The record getState writes after a successful load of `input`.
-void checkTakenOver(const std::vector<uint8_t>& written, const uint8_t* input) {
-    qz::fuzz::check(written.size() == qz::kStateRecordSize, "getState did not write 60 bytes");
+void checkTakenOver(const std::vector<uint8_t>& written, const uint8_t* input, size_t size) {
+    qz::fuzz::check(written.size() == qz::kStateSize, "getState did not write the whole record");
     for (int i = 0; i < 8; ++i)
         qz::fuzz::check(written[i] == 0, "reserved word not written as 0");
     qz::fuzz::check(std::memcmp(written.data() + 8, input + 8, 44) == 0,
@@ -103,6 +103,22 @@ void checkTakenOver(const std::vector<uint8_t>& written, const uint8_t* input) {
     std::memcpy(&lookIn, input + 52, 4);
     std::memcpy(&bypassIn, input + 56, 4);
     qz::fuzz::check(look == (lookIn > 0 ? 1 : 0) && bypass == (bypassIn > 0 ? 1 : 0), "switches not read as > 0");
+
+    // The extension: taken when whole and tagged, else the defaults.
+    uint32_t tag = 0;
+    if (size >= static_cast<size_t>(qz::kStateSize))
+        std::memcpy(&tag, input + 60, 4);
+    const bool extended = (tag & 0xFFFF0000u) == qz::kStateExtensionTag && (tag & 0xFFFFu) >= 1;
+    int32_t sidechain = 0, sidechainIn = 0;
+    double mix = 0, mixIn = 1.0;
+    std::memcpy(&sidechain, written.data() + 64, 4);
+    std::memcpy(&mix, written.data() + 68, 8);
+    if (extended) {
+        std::memcpy(&sidechainIn, input + 64, 4);
+        std::memcpy(&mixIn, input + 68, 8);
+    }
+    qz::fuzz::check(sidechain == (sidechainIn > 0 ? 1 : 0), "Sidechain not read as > 0, or not defaulted");
+    qz::fuzz::check(std::memcmp(&mix, &mixIn, 8) == 0, "Mix not kept bit for bit, or not defaulted");
 }
 
 } // namespace
@@ -122,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qz::fuzz::check(result == (complete ? kResultOk : kResultFalse), "setState answered wrongly for the size");
         const auto written = stateOf(*processor);
         if (complete)
-            checkTakenOver(written, data);
+            checkTakenOver(written, data, size);
         else
             qz::fuzz::check(written == before, "a refused state changed the settings");
 

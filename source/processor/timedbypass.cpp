@@ -73,8 +73,8 @@ void TimedBypass::mix(Sample* const* out, const double* const* dry, int32_t n) {
         if (target ? position < fadeLength : position > 0)
             position += target ? 1 : -1;
         if (position == fadeLength) {
-            out[0][i] = static_cast<Sample>(delayed[0]);
-            out[1][i] = static_cast<Sample>(delayed[1]);
+            for (int c = 0; c < channels; ++c)
+                out[c][i] = static_cast<Sample>(delayed[c]);
         } else if (position > 0) {
             const double m = static_cast<double>(position) * step;
             for (int c = 0; c < channels; ++c)
