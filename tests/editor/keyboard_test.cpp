@@ -20,7 +20,8 @@ using namespace Steinberg;
 namespace qz::testing {
 namespace {
 
-constexpr Vst::ParamID kAttack = 0, kThreshold = 2, kRatio = 3, kOutputGain = 4, kBypass = 12;
+constexpr Vst::ParamID kAttack = 0, kThreshold = 2, kRatio = 3, kOutputGain = 4, kSoftKnee = 5, kLookAhead = 6,
+                       kBypass = 12, kSidechain = 14, kMix = 15;
 
 // The VST 3 key codes a host passes (Steinberg's VirtualKeyCodes).
 enum HostKey : int16 {
@@ -111,10 +112,10 @@ class KeyStep : public Keyboard, public ::testing::WithParamInterface<StepCase> 
 
 TEST_P(KeyStep, EachPressIsOneCompleteEdit) {
     const StepCase& c = GetParam();
-    for (const Vst::ParamID id : {kAttack, kThreshold}) {
+    for (const Vst::ParamID id : {kAttack, kThreshold, kMix}) {
         SCOPED_TRACE(id);
         controller->setParamNormalized(id, 0.5);
-        CControl* control = id == kAttack ? static_cast<CControl*>(bound<CKnob>(id)) : bound<CSlider>(id);
+        CControl* control = id == kThreshold ? static_cast<CControl*>(bound<CSlider>(id)) : bound<CKnob>(id);
         frame->setFocusView(control);
         handler->calls.clear();
         const bool horizontalKey = c.keyCode == KEY_LEFT || c.keyCode == KEY_RIGHT;
@@ -161,15 +162,22 @@ TEST_F(Keyboard, AtTheEndOfTheRangeAKeyIsUsedButNoEditIsSent) {
 }
 
 TEST_F(Keyboard, SpaceTogglesAFocusedSwitch) {
-    COnOffButton* bypass = bound<COnOffButton>(kBypass);
-    frame->setFocusView(bypass);
-    EXPECT_EQ(press(KEY_SPACE, 0, ' '), kResultTrue);
-    EXPECT_EQ(controller->getParamNormalized(kBypass), 1.0);
-    EXPECT_EQ(press(KEY_SPACE, 0, ' '), kResultTrue);
-    EXPECT_EQ(controller->getParamNormalized(kBypass), 0.0);
-    EXPECT_EQ(callKinds(), (std::vector<std::string> {"begin", "perform", "end", "begin", "perform", "end"}));
-    // Arrows mean nothing to a switch.
-    EXPECT_EQ(press(KEY_UP), kResultFalse);
+    for (const Vst::ParamID id : {kBypass, kSoftKnee, kLookAhead, kSidechain}) {
+        SCOPED_TRACE(id);
+        COnOffButton* button = bound<COnOffButton>(id);
+        ASSERT_NE(button, nullptr);
+        frame->setFocusView(button);
+        handler->calls.clear();
+        EXPECT_EQ(press(KEY_SPACE, 0, ' '), kResultTrue);
+        EXPECT_EQ(controller->getParamNormalized(id), 1.0);
+        EXPECT_EQ(press(KEY_SPACE, 0, ' '), kResultTrue);
+        EXPECT_EQ(controller->getParamNormalized(id), 0.0);
+        EXPECT_EQ(callKinds(), (std::vector<std::string> {"begin", "perform", "end", "begin", "perform", "end"}));
+        for (const auto& call : handler->calls)
+            EXPECT_EQ(call.id, id);
+        // Arrows mean nothing to a switch.
+        EXPECT_EQ(press(KEY_UP), kResultFalse);
+    }
 }
 
 TEST_F(Keyboard, KeysNobodyUsesStayTheHosts) {
@@ -239,6 +247,22 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase {"AboveTheRangeIsLimited", "3", 0.0}, TypedCase {"TheSameValue", "-20", -20.0},
                       TypedCase {"NotANumber", "abc", NAN}, TypedCase {"OnlyAUnit", "dB", NAN}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Keyboard, MixTakesATypedPercentageWithOrWithoutItsUnit) {
+    for (const auto& [typed, expected] : {std::pair("40", 40.0), std::pair("25 %", 25.0), std::pair("150", 100.0)}) {
+        SCOPED_TRACE(typed);
+        controller->setParamNormalized(kMix, 1.0);
+        handler->calls.clear();
+        doubleClick(bound<CTextEdit>(kMix));
+        ASSERT_NE(frame->getTextInput(), nullptr);
+        EXPECT_EQ(frame->getTextInput()->getText(), "100");
+        type(typed);
+        EXPECT_EQ(press(KEY_RETURN), kResultTrue);
+        EXPECT_NEAR(plain(kMix), expected, 1e-4);
+        EXPECT_EQ(callKinds(), (std::vector<std::string> {"begin", "perform", "end"}));
+        EXPECT_EQ(bound<CTextEdit>(kMix)->getDisplayText(), std::to_string(static_cast<int>(expected)));
+    }
+}
 
 TEST_F(Keyboard, EscapeOrAClickElsewhereCancelsTheField) {
     const double before = controller->getParamNormalized(kThreshold);

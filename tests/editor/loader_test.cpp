@@ -143,7 +143,7 @@ TEST(Loader, ReadsThePluginsDescription) {
     ASSERT_TRUE(description.getTemplateSizes("view", sizes));
     EXPECT_GT(sizes.size.x, 0);
     for (const char* name : {"Attack", "Release", "Threshold", "Ratio", "OutputGain", "SoftKnee", "LookAhead", "VuIn",
-                             "VuOut", "OverIn", "OverOut", "Above", "Bypass"})
+                             "VuOut", "OverIn", "OverOut", "Above", "Bypass", "Reduction", "Sidechain", "Mix"})
         EXPECT_GE(description.getTagForName(name), 0) << name;
     EXPECT_NE(description.getBitmap("background"), nullptr);
 }

@@ -148,7 +148,7 @@ TEST(Bundle, EditorFindsItsDescription) {
     ASSERT_NE(view, nullptr);
     ViewRect size;
     EXPECT_EQ(view->getSize(&size), kResultTrue);
-    EXPECT_EQ(size.getWidth(), 660);
+    EXPECT_EQ(size.getWidth(), 772);
     EXPECT_EQ(size.getHeight(), 500);
     EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kResultTrue);
     // No frame and no run loop: the view refuses to attach.

@@ -207,6 +207,70 @@ TEST_F(Repaint, ControlsAreDrawnLiveAndDecorationsFromTheLayer) {
     EXPECT_EQ(static_cast<size_t>(cached), labels.size()) << "no label lies over a control";
 }
 
+// A setting's change repaints the controls bound to it, and the curve for the
+// settings it shows; nothing repaints on the timer's ticks afterwards.
+struct SettingRepaintCase {
+    const char* name;
+    Vst::ParamID id;
+    double normalized;
+    bool movesTheCurve;
+};
+
+class SettingRepaint : public Repaint, public ::testing::WithParamInterface<SettingRepaintCase> {};
+
+TEST_P(SettingRepaint, RepaintsItsOwnControlsOnceAndOnlyThem) {
+    const SettingRepaintCase& c = GetParam();
+    RenderedImage window = fresh(1.0);
+    std::vector<CRect> allowed;
+    std::vector<CControl*> controls;
+    collect(frame, controls);
+    for (CControl* control : controls) {
+        Vst::ParamID id = 0;
+        if (editor->getBoundParameter(control, id) && id == c.id)
+            allowed.push_back(control->getAbsoluteRect());
+    }
+    ASSERT_FALSE(allowed.empty());
+    if (c.movesTheCurve) {
+        std::vector<qz::TransferCurveView*> curves;
+        collect(frame, curves);
+        ASSERT_EQ(curves.size(), 1u);
+        allowed.push_back(curves[0]->getAbsoluteRect());
+    }
+    controller->setParamNormalized(c.id, c.normalized);
+    const std::vector<CRect> dirty = frame->takeDirtyRects();
+    ASSERT_FALSE(dirty.empty());
+    for (const CRect& r : dirty) {
+        // Merged neighbours may be united: each dirty rectangle lies within
+        // the union of the allowed ones it touches.
+        CRect united;
+        bool any = false;
+        for (const CRect& a : allowed)
+            if (a.rectOverlap(r)) {
+                if (!any)
+                    united = a;
+                else
+                    united.unite(a);
+                any = true;
+            }
+        EXPECT_TRUE(any && isInside(r, united)) << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
+    }
+    // Repainting just those gives the whole new picture.
+    for (const CRect& r : dirty)
+        frame->invalidFrameRect(r);
+    ASSERT_TRUE(repaintDirty(*frame, window));
+    EXPECT_EQ(window.argb, fresh(1.0).argb);
+    for (int i = 0; i < 30; ++i)
+        frame->tick();
+    EXPECT_TRUE(frame->takeDirtyRects().empty()) << "a setting at rest repaints nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingRepaint,
+    ::testing::Values(SettingRepaintCase {"Mix", 15, 0.4, false}, SettingRepaintCase {"Sidechain", 14, 1.0, false},
+                      SettingRepaintCase {"Attack", 0, 0.2, false}, SettingRepaintCase {"LookAhead", 6, 1.0, false},
+                      SettingRepaintCase {"Ratio", 3, 0.8, true}, SettingRepaintCase {"SoftKnee", 5, 1.0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Passes drawing on to a cairo context and counts what was asked of it.
 class CountingContext final : public CDrawContext {
 public:

@@ -394,6 +394,24 @@ TEST_F(EditorX11, AWheelBurstReachesTheHostAsOneGesture) {
                                                       Kind::End}));
 }
 
+TEST_F(EditorX11, TheSidechainSwitchSetsTheKeyAndItsReadingShowsItOnScreen) {
+    constexpr Vst::ParamID kSidechain = 14;
+    const PixelRect key = viewRect("COnOffButton", "Sidechain");
+    const PixelRect reading = viewRect("CParamDisplay", "Sidechain");
+    ASSERT_GT(key.width, 0) << "no SIDECHAIN switch in the description";
+    ASSERT_GT(reading.width, 0) << "no Sidechain reading in the description";
+    ASSERT_EQ(attach(), kResultTrue);
+    runLoop.runFor(50ms);
+    const std::vector<unsigned long> internal = capture(reading);
+    plugin->componentHandler().clear();
+
+    click(key.centreX(), key.centreY());
+    ASSERT_TRUE(pumpUntil([&] { return sawEdit(*plugin, Kind::End, kSidechain); }));
+    EXPECT_EQ(editsOf(*plugin, kSidechain), (std::vector<Kind> {Kind::Begin, Kind::Perform, Kind::End}));
+    EXPECT_EQ(plugin->controller()->getParamNormalized(kSidechain), 1.0);
+    EXPECT_TRUE(runLoop.runUntil([&] { return capture(reading) != internal; }, 15000ms)) << "still reads Internal";
+}
+
 TEST_F(EditorX11, AHostWithoutARunLoopIsRefused) {
     vst3host::PlugFrame withoutRunLoop;
     ASSERT_EQ(view->setFrame(&withoutRunLoop), kResultTrue);

@@ -208,7 +208,7 @@ TEST_F(JalvTest, TheUiAppearsIsPaintedAndADragReachesThePlugin) {
                                                              "--jack-name", "qzjalv", qz::lv2::kPluginUri},
                                    work + "/jalv.log");
     Window ui = 0;
-    ASSERT_TRUE(waitFor([&] { return (ui = findWindow(display, DefaultRootWindow(display), 660, 500)) != 0; }, 30s, kPoll))
+    ASSERT_TRUE(waitFor([&] { return (ui = findWindow(display, DefaultRootWindow(display), 772, 500)) != 0; }, 30s, kPoll))
         << "no UI window appeared\n"
         << readFile(work + "/jalv.log");
     ASSERT_TRUE(readFile(work + "/jalv.log").find(std::string("UI:           ") + qz::lv2::kUiUri) !=
@@ -219,9 +219,9 @@ TEST_F(JalvTest, TheUiAppearsIsPaintedAndADragReachesThePlugin) {
     // Painted: the editor's picture, not one flat colour.
     const auto colours = [&] {
         std::set<unsigned long> seen;
-        if (XImage* image = XGetImage(display, ui, 0, 0, 660, 500, AllPlanes, ZPixmap)) {
+        if (XImage* image = XGetImage(display, ui, 0, 0, 772, 500, AllPlanes, ZPixmap)) {
             for (int y = 0; y < 500; y += 2)
-                for (int x = 0; x < 660; x += 2)
+                for (int x = 0; x < 772; x += 2)
                     seen.insert(XGetPixel(image, x, y));
             XDestroyImage(image);
         }
@@ -231,7 +231,7 @@ TEST_F(JalvTest, TheUiAppearsIsPaintedAndADragReachesThePlugin) {
         [&] {
             if (colours() > 50)
                 return true;
-            if (Window again = findWindow(display, DefaultRootWindow(display), 660, 500))
+            if (Window again = findWindow(display, DefaultRootWindow(display), 772, 500))
                 ui = again;
             return false;
         },

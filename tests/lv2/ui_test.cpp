@@ -277,14 +277,14 @@ TEST_F(Lv2UiTest, OpensAsAChildOfTheParentAnnouncesItsSizeAndPaints) {
     EXPECT_EQ(parentOfEditor, parent);
     XWindowAttributes attributes {};
     ASSERT_TRUE(XGetWindowAttributes(display, editor, &attributes));
-    EXPECT_EQ(attributes.width, 660);
+    EXPECT_EQ(attributes.width, 772);
     EXPECT_EQ(attributes.height, 500);
     EXPECT_EQ(attributes.map_state, IsViewable);
     ASSERT_FALSE(resized.empty());
-    EXPECT_EQ(resized.back(), std::make_pair(660, 500));
+    EXPECT_EQ(resized.back(), std::make_pair(772, 500));
 
     // Painted: the editor's picture, not one flat colour.
-    EXPECT_TRUE(pumpUntil([&] { return colours(capture({0, 0, 660, 500})) > 50; }));
+    EXPECT_TRUE(pumpUntil([&] { return colours(capture({0, 0, 772, 500})) > 50; }));
     EXPECT_EQ(lastIdle, 0);
     EXPECT_TRUE(events.empty()) << "opening wrote to a port";
 }
@@ -402,22 +402,28 @@ TEST_F(Lv2UiTest, TheBypassButtonSwitchesTheEnablePortOff) {
 TEST_F(Lv2UiTest, WithoutTouchEditsStillReachTheHost) {
     ASSERT_TRUE(open({.touch = false}));
     pumpFor(100ms);
-    const PixelRect softKnee = viewRect("COnOffButton", "SoftKnee");
-    click(softKnee.centreX(), softKnee.centreY());
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, HostEvent::Write);
-    EXPECT_EQ(events[0].port, parameterPort(qz::kSoftKnee));
-    EXPECT_EQ(events[0].value, 1.0f);
+    // A switch of the first edition, and one whose port follows the latency port.
+    for (const auto& [tag, id] : {std::pair("SoftKnee", qz::kSoftKnee), std::pair("Sidechain", qz::kSidechain)}) {
+        SCOPED_TRACE(tag);
+        events.clear();
+        const PixelRect button = viewRect("COnOffButton", tag);
+        ASSERT_GT(button.width, 0);
+        click(button.centreX(), button.centreY());
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, HostEvent::Write);
+        EXPECT_EQ(events[0].port, parameterPort(id));
+        EXPECT_EQ(events[0].value, 1.0f);
+    }
 }
 
 TEST_F(Lv2UiTest, TheHostsScaleFactorScalesTheWindow) {
     ASSERT_TRUE(open({.scaleFactor = 2.0f}));
     XWindowAttributes attributes {};
     ASSERT_TRUE(XGetWindowAttributes(display, widget(), &attributes));
-    EXPECT_EQ(attributes.width, 1320);
+    EXPECT_EQ(attributes.width, 1544);
     EXPECT_EQ(attributes.height, 1000);
     ASSERT_FALSE(resized.empty());
-    EXPECT_EQ(resized.back(), std::make_pair(1320, 1000));
+    EXPECT_EQ(resized.back(), std::make_pair(1544, 1000));
 }
 
 TEST_F(Lv2UiTest, RefusesWithoutAParentOrForAnotherPlugin) {

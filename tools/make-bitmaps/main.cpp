@@ -57,6 +57,10 @@ bool writeBackground(const std::string& path, int w, int h) {
     return ok;
 }
 
+// The editor's size in resource/plug.uidesc: the background covers it all.
+constexpr int kEditorWidth = 772;
+constexpr int kEditorHeight = 500;
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +69,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    if (!writeBackground(dir + "/background.png", 660, 500)) {
+    if (!writeBackground(dir + "/background.png", kEditorWidth, kEditorHeight)) {
         std::fprintf(stderr, "qz-make-bitmaps: cannot write %s/background.png\n", dir.c_str());
         return 1;
     }
