@@ -5,7 +5,7 @@
 namespace qz {
 
 namespace {
-std::array<uint64_t, 8> encode(const ParameterValues& v) {
+std::array<uint64_t, 10> encode(const ParameterValues& v) {
     return {std::bit_cast<uint64_t>(v.attack),
             std::bit_cast<uint64_t>(v.release),
             std::bit_cast<uint64_t>(v.threshold),
@@ -13,10 +13,12 @@ std::array<uint64_t, 8> encode(const ParameterValues& v) {
             std::bit_cast<uint64_t>(v.outputGain),
             static_cast<uint64_t>(static_cast<uint32_t>(v.softKnee)),
             v.lookAhead ? 1u : 0u,
-            v.bypass ? 1u : 0u};
+            v.bypass ? 1u : 0u,
+            v.sidechain ? 1u : 0u,
+            std::bit_cast<uint64_t>(v.mix)};
 }
 
-ParameterValues decode(const std::array<uint64_t, 8>& w) {
+ParameterValues decode(const std::array<uint64_t, 10>& w) {
     ParameterValues v;
     v.attack = std::bit_cast<double>(w[0]);
     v.release = std::bit_cast<double>(w[1]);
@@ -26,6 +28,8 @@ ParameterValues decode(const std::array<uint64_t, 8>& w) {
     v.softKnee = static_cast<int32_t>(static_cast<uint32_t>(w[5]));
     v.lookAhead = w[6] != 0;
     v.bypass = w[7] != 0;
+    v.sidechain = w[8] != 0;
+    v.mix = std::bit_cast<double>(w[9]);
     return v;
 }
 } // namespace

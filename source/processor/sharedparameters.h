@@ -30,7 +30,8 @@ public:
     ParameterValues load() const;
 
 private:
-    static constexpr size_t kWords = 8;
+    // Every field of ParameterValues, one word each.
+    static constexpr size_t kWords = 10;
     std::atomic<uint32_t> sequence{0};
     std::array<std::atomic<uint64_t>, kWords> words{};
 };

@@ -11,9 +11,10 @@ using namespace qz;
 namespace {
 ParameterValues record(double x, int32_t knee = 0) {
     ParameterValues v;
-    v.attack = v.release = v.threshold = v.ratio = v.outputGain = x;
+    v.attack = v.release = v.threshold = v.ratio = v.outputGain = v.mix = x;
     v.softKnee = knee;
     v.lookAhead = v.bypass = knee % 2 == 1;
+    v.sidechain = knee % 2 == 0;
     return v;
 }
 } // namespace
