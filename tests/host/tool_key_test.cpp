@@ -152,6 +152,27 @@ TEST_F(ToolKey, LoudKeyDucksAQuietInputOnlyWhenExternal)
     }
 }
 
+// With --compensate-latency the plug-in's latency is flushed after the
+// input: a longer key sounds on there, and only the output's last latency's
+// worth of samples can show it. A key that starts just before the input ends
+// ducks those samples; cut at the input's end, it leaves them alone.
+TEST_F(ToolKey, LongerKeySoundsThroughTheFlushedLatency)
+{
+    const auto input = writeSignal("quiet-stereo.wav", 2, kRate, quiet);
+    const int onset = kRate - 100;
+    auto lateKey = [&](int i, int c) { return i < onset ? 0.0 : loud(i, c); };
+    const auto longKey = writeSignal("key-late-long.wav", 2, 2 * kRate, lateKey).string();
+    const auto cutKey = writeSignal("key-late-cut.wav", 2, kRate, lateKey).string();
+    const auto withLong = process(input, "late-long.wav", {"--preset", "Sidechain Duck", "--key", longKey});
+    const auto withCut = process(input, "late-cut.wav", {"--preset", "Sidechain Duck", "--key", cutKey});
+    ASSERT_EQ(withLong.size(), withCut.size());
+    ASSERT_EQ(withLong.size(), static_cast<size_t>(2 * kRate));
+    // The look-ahead's 5 ms (240 samples) before the end are all that differ.
+    const auto tail = static_cast<std::ptrdiff_t>(2 * (kRate - 240));
+    EXPECT_TRUE(std::equal(withLong.begin(), withLong.begin() + tail, withCut.begin()));
+    EXPECT_LT(rms(withLong, 2, kRate - 50, kRate), 0.9 * rms(withCut, 2, kRate - 50, kRate));
+}
+
 TEST_F(ToolKey, BadKeysAreRefusedWithOneLine)
 {
     const auto input = writeSignal("quiet-stereo.wav", 2, kRate / 10, quiet).string();

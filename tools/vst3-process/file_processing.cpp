@@ -170,9 +170,11 @@ vst3host::Status processFile(vst3host::PluginInstance& plugin, AudioReader& read
         else
             fillInput<float>(runner, in.data(), frames, channels);
         if (key) {
-            // The key lines up with the input; after either ends it is silence.
+            // The key lines up with the input, also through the latency
+            // flushed after it (a longer key sounds on there, as it would
+            // in a session); past its end it is silence.
             long long got = 0;
-            if (!keyDone && !inputDone) {
+            if (!keyDone) {
                 got = std::max(0LL, key->read(keyFrames.data(), frames));
                 keyDone = got < frames;
             }

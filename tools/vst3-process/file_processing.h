@@ -50,8 +50,8 @@ vst3host::Status openKey(AudioReader& key, const std::string& path, const AudioF
 
 // key, when given (opened and checked with openKey), goes to the plug-in's
 // first auxiliary input bus, activated with the key's channels: read along
-// with the input, padded with silence after its end and never read past the
-// input's.
+// with the input and through the latency flushed after it, padded with
+// silence after its end, never read further.
 vst3host::Status processFile(vst3host::PluginInstance& plugin, AudioReader& reader, AudioWriter& writer,
                              const FileProcessingOptions& options, FileProcessingResult& result,
                              AudioReader* key = nullptr);
