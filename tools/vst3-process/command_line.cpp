@@ -18,6 +18,7 @@ const char* usageText()
            "or both channels of a stereo one if the plug-in refuses mono) and comes out mono.\n"
            "Parameters are set by title in the units the plug-in shows, e.g.\n"
            "  Threshold=-30 Ratio=8 \"Look Ahead=on\"   (toggles: on/off/1/0)\n"
+           "  Sidechain=External                     (or a switch's own words)\n"
            "applied after --preset, if given.\n"
            "\n"
            "options:\n"
@@ -37,7 +38,8 @@ const char* usageText()
            "                         parameter; with --out-dir every file is keyed by FILE\n"
            "  --out-dir DIR          process every INPUT into DIR (same file names), in parallel\n"
            "  --jobs N               files processed at once with --out-dir (default: one per core)\n"
-           "  --list                 print the plug-in's classes, parameters and factory presets, then exit\n"
+           "  --list                 print the plug-in's classes, audio buses, parameters and factory\n"
+           "                         presets, then exit\n"
            "  --quiet                no meter report, progress or summary\n"
            "  --help                 this text\n";
 }
