@@ -2,8 +2,9 @@
 # Checks the plug-in in a real DAW, Debian's Ardour (QZ_WITH_ARDOUR=1 bash scripts/setup.sh),
 # as the VST 3 edition (--edition vst3, the default) or the LV2 edition (--edition lv2):
 #  1. VST 3: Ardour's VST 3 scanner loads the bundle and caches the processor
-#     class with our name, vendor, category, version and a stereo main bus
-#     each way. LV2: Ardour finds the bundle in ~/.lv2 and reads its latency.
+#     class with our name, vendor, category, version, a stereo main bus each
+#     way and the stereo sidechain (auxiliary) input. LV2: Ardour finds the
+#     bundle in ~/.lv2 and reads its latency.
 #  2. A headless Ardour session (Dummy back end) renders a file through the
 #     plug-in with a few settings; the result must match, sample for sample,
 #     what vst3-process makes of the same file with the same settings in
@@ -13,7 +14,17 @@
 #     Ardour must list every one of them for the plug-in, the session is
 #     rendered with NAME loaded through Ardour, and the reference is
 #     vst3-process --preset NAME.
-#  4. With --reopen (either edition): instead of rendering, the session is
+#  4. With --keyed: a third track plays a key (the input backwards) and
+#     sends it to a sidechain input Ardour adds to the plug-in, with
+#     Sidechain External (or, with --preset, the preset's settings); the
+#     reference is vst3-process --key. Ardour 7.3 reads a track ahead by its
+#     plug-in's latency but not the key's track, so the plug-in hears the key
+#     that many samples late: the reference is keyed by the key after as many
+#     samples of silence, the latency Ardour reported. The key track also
+#     plays into master channels 5 and 6, checked like the bare track below.
+#     Made for the VST 3 edition (its auxiliary bus); the LV2 edition keys the
+#     same way once it has sidechain ports.
+#  5. With --reopen (either edition): instead of rendering, the session is
 #     saved with every setting away from its default (and with --bypass on,
 #     the plug-in turned off with Ardour's own switch), then a new Ardour
 #     process opens it, reads every setting back (switches exactly, the rest
@@ -40,21 +51,26 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 edition=vst3 bundle="" lv2_bundle="" vst3_process="" demo_signal="" compare="" work="" keep=0
-presets="" preset="" reopen=0 bypass=off
+presets="" preset="" reopen=0 bypass=off keyed=0
 tolerance=1e-6
 export_timeout=30
 max_renders=6
 settings_ardour=(Threshold=-24 Ratio=6 "Soft Knee=1")
 settings_ours=(Threshold=-24 Ratio=6 "Soft Knee=on")
+# Keyed: a duck that listens to the key (look-ahead on, so the key's timing
+# against the latency counts).
+settings_keyed_ardour=(Threshold=-30 Ratio=8 Attack=5 Release=250 "Look Ahead=1" Sidechain=1)
+settings_keyed_ours=(Threshold=-30 Ratio=8 Attack=5 Release=250 "Look Ahead=on" Sidechain=External)
 # Every writable setting away from its default, at values floats do not hold
 # exactly (Bypass goes by --bypass).
-settings_reopen=(Attack=12.3 Release=1234 Threshold=-31.7 Ratio=7.25 "Output Gain=4.6" "Soft Knee=1" "Look Ahead=1")
+settings_reopen=(Attack=12.3 Release=1234 Threshold=-31.7 Ratio=7.25 "Output Gain=4.6" "Soft Knee=1" "Look Ahead=1"
+  Sidechain=1 Mix=37.3)
 
 usage() {
   cat <<EOF
 usage: scripts/check-ardour.sh [--edition vst3|lv2] [--build DIR] [--bundle DIR.vst3]
          [--lv2-bundle DIR.lv2] [--vst3-process EXE] [--demo-signal EXE] [--compare EXE]
-         [--presets DIR --preset NAME | --reopen [--bypass on|off]] [--work DIR] [--keep]
+         [--presets DIR --preset NAME] [--keyed | --reopen [--bypass on|off]] [--work DIR] [--keep]
 Defaults come from --build (default: build). --work keeps the session, the
 files and the logs in DIR (otherwise a temporary folder, removed at the end
 unless --keep).
@@ -74,6 +90,7 @@ while [ $# -gt 0 ]; do
     --presets) presets="$2"; shift 2 ;;
     --preset) preset="$2"; shift 2 ;;
     --reopen) reopen=1; shift ;;
+    --keyed) keyed=1; shift ;;
     --bypass) bypass="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --keep) keep=1; shift ;;
@@ -84,6 +101,7 @@ done
 # Presets are a VST 3 matter here, and a preset needs its folder.
 [ -z "$preset" ] || { [ "$edition" = vst3 ] && [ -n "$presets" ] && [ "$reopen" = 0 ]; } || usage
 [ "$bypass" = off ] || { [ "$bypass" = on ] && [ "$reopen" = 1 ]; } || usage
+[ "$keyed" = 0 ] || [ "$reopen" = 0 ] || usage
 bundle="${bundle:-$build/QZ_HV2R.vst3}"
 lv2_bundle="${lv2_bundle:-$build/lv2/qz-hv2r.lv2}"
 vst3_process="${vst3_process:-$build/tools/vst3-process}"
@@ -145,6 +163,10 @@ if [ -n "$preset" ]; then
   settings_ardour=()
   settings_ours=(--preset "$preset")
 fi
+if [ "$keyed" = 1 ] && [ -z "$preset" ]; then
+  settings_ardour=("${settings_keyed_ardour[@]}")
+  settings_ours=("${settings_keyed_ours[@]}")
+fi
 if [ "$reopen" = 1 ]; then
   settings_ardour=("${settings_reopen[@]}")
   [ "$bypass" = off ] || settings_ardour+=(bypassed)
@@ -181,7 +203,9 @@ run_lua() {
   shift 3
   for attempt in 1 2 3; do
     [ -z "${fresh_dir:-}" ] || rm -rf "$fresh_dir"
-    timeout 120 "$lua_tool" "$@" >"$log" 2>&1 || true
+    # (Line-buffered: the tool may crash on its way out, and what the
+    # script printed last, its reason for failing say, must not be lost.)
+    timeout 120 stdbuf -oL -eL "$lua_tool" "$@" >"$log" 2>&1 || true
     grep -q "$last" "$log" && return 0
     echo "  attempt $attempt did not $doing"
   done
@@ -243,7 +267,7 @@ if [ "$edition" = vst3 ]; then
   expect version 2.1.0.0
   expect n_inputs 2
   expect n_outputs 2
-  expect n_aux_inputs 0
+  expect n_aux_inputs 2
   expect n_aux_outputs 0
   expect n_midi_inputs 0
   expect n_midi_outputs 0
@@ -263,11 +287,18 @@ step "making the input"
 "$compare" to-float "$work/demo.wav" "$work/input.wav"
 read -r frames rate channels < <("$compare" frames "$work/input.wav")
 echo "  $work/input.wav: $frames frames, $rate Hz, $channels channels"
+key_session=()
+if [ "$keyed" = 1 ]; then
+  # Loud where the input is quiet and the other way round.
+  "$compare" reverse "$work/input.wav" "$work/key.wav"
+  key_session=("key:$work/key.wav")
+  echo "  $work/key.wav: the input backwards"
+fi
 
 step "building the session with $lua_tool (Dummy back end, the $edition edition)"
 if ! fresh_dir="$work/session" run_lua "$work/session.log" "as an external source" "write the session" \
      "$root/tests/ardour/make-session.lua" "$work/session" qz-check \
-     "$work/input.wav" "$frames" "$rate" "${edition^^}" "${settings_ardour[@]}"; then
+     "$work/input.wav" "$frames" "$rate" "${edition^^}" "${settings_ardour[@]}" "${key_session[@]}"; then
   echo "FAIL: the Lua session tool could not build the session"
   exit 1
 fi
@@ -327,7 +358,7 @@ step "rendering the session with $export_tool"
 # (master channels 3 and 4) is not bit for bit the input is made again.
 rendered=0 retried=0 crashed=0
 for attempt in $(seq "$max_renders"); do
-  rm -f "$work/ardour.wav" "$work/plugin.wav" "$work/control.wav"
+  rm -f "$work/ardour.wav" "$work/plugin.wav" "$work/control.wav" "$work/key-control.wav"
   status=0
   timeout "$export_timeout" "$export_tool" -b float -o "$work/ardour.wav" "$work/session" qz-check \
     >"$work/export-$attempt.log" 2>&1 || status=$?
@@ -356,6 +387,15 @@ for attempt in $(seq "$max_renders"); do
     retried=$((retried + 1))
     continue
   fi
+  if [ "$keyed" = 1 ]; then
+    "$compare" channels "$work/ardour.wav" "$work/key-control.wav" 4 2
+    if ! "$compare" compare "$work/key.wav" "$work/key-control.wav" --tolerance 0 --max-shift 64 >"$work/control.log"; then
+      echo "  RETRY: in render $attempt Ardour's key track is not the key (Ardour's fault, not the plug-in's):"
+      sed 's/^/    /' "$work/control.log"
+      retried=$((retried + 1))
+      continue
+    fi
+  fi
   rendered=1
   break
 done
@@ -376,22 +416,47 @@ if [ "$retried" -gt 0 ]; then
 else
   echo "  the first render is faithful (its bare track equals the input bit for bit)"
 fi
+key_ours=()
+if [ "$keyed" = 1 ]; then
+  latency="$(sed -n 's/^inserted .*, latency \([0-9][0-9]*\)$/\1/p' "$work/session.log")"
+  if [ -z "$latency" ]; then
+    echo "FAIL: the session log does not say the plug-in's latency in Ardour"
+    exit 1
+  fi
+  "$compare" delay "$work/key.wav" "$work/key-late.wav" "$latency"
+  key_ours=(--key "$work/key-late.wav")
+  echo "  the key track played the key bit for bit; the reference hears it $latency samples late, as the plug-in does in Ardour"
+fi
 
-step "processing the same file with vst3-process --block 1024 ${settings_ours[*]}"
+step "processing the same file with vst3-process --block 1024 ${settings_ours[*]} ${key_ours[*]}"
 "$vst3_process" --quiet --block 1024 --compensate-latency --plugin "$installed" \
-  "$work/input.wav" "$work/reference.wav" "${settings_ours[@]}"
+  "$work/input.wav" "$work/reference.wav" "${settings_ours[@]}" "${key_ours[@]}"
 
 # Settings that left the signal alone would make any two hosts agree.
 if "$compare" compare "$work/input.wav" "$work/reference.wav" --tolerance 1e-3 --max-shift 0 >"$work/effect.log"; then
   fail "the settings leave the signal unchanged, so the comparison would prove nothing"
 fi
+# Nor would a key that changed nothing; the unkeyed run also tells, should
+# the comparison fail, whether Ardour left the key out.
+if [ "$keyed" = 1 ]; then
+  "$vst3_process" --quiet --block 1024 --compensate-latency --plugin "$installed" \
+    "$work/input.wav" "$work/unkeyed.wav" "${settings_ours[@]}"
+  if "$compare" compare "$work/unkeyed.wav" "$work/reference.wav" --tolerance 1e-3 --max-shift 0 >"$work/effect.log"; then
+    fail "the key leaves the output as it is without one, so the comparison would prove nothing"
+  fi
+fi
 
 step "comparing"
 if ! "$compare" compare "$work/reference.wav" "$work/plugin.wav" --tolerance "$tolerance" | sed 's/^/  /'; then
   fail "Ardour's render through the $edition edition differs from vst3-process's"
+  if [ "$keyed" = 1 ] && "$compare" compare "$work/unkeyed.wav" "$work/plugin.wav" --tolerance "$tolerance" >/dev/null; then
+    echo "  Ardour's render is the one without a key: the key did not reach the plug-in"
+  fi
 fi
 step "done"
+what="$edition edition"
+[ "$keyed" = 0 ] || what="$what, keyed"
 if [ "$retried" -gt 0 ]; then
-  finish "$edition edition; Ardour's render was retried $retried time(s), see RETRY above"
+  finish "$what; Ardour's render was retried $retried time(s), see RETRY above"
 fi
-finish "$edition edition"
+finish "$what"

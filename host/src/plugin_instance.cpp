@@ -134,6 +134,21 @@ tresult PluginInstance::transferStateToController()
     return controller_->setComponentState(stream);
 }
 
+std::vector<BusDescription> PluginInstance::audioBuses(BusDirection direction) const
+{
+    std::vector<BusDescription> list;
+    const int32 count = component_->getBusCount(kAudio, direction);
+    for (int32 i = 0; i < count; ++i) {
+        BusDescription bus;
+        bus.index = i;
+        if (component_->getBusInfo(kAudio, direction, i, bus.info) != kResultOk)
+            continue;
+        bus.name = toUtf8(bus.info.name);
+        list.push_back(std::move(bus));
+    }
+    return list;
+}
+
 std::vector<ParameterDescription> PluginInstance::parameters() const
 {
     std::vector<ParameterDescription> list;

@@ -5,6 +5,11 @@
 //   qz-audio-compare channels IN OUT.wav FIRST COUNT
 //                                             copies COUNT channels from FIRST
 //                                             (0-based) as 32-bit float WAV
+//   qz-audio-compare reverse IN OUT.wav       IN backwards as 32-bit float WAV
+//                                             (a key as long as IN that is loud
+//                                             where IN is not)
+//   qz-audio-compare delay IN OUT.wav N       IN after N frames of silence, as
+//                                             32-bit float WAV (N frames longer)
 //   qz-audio-compare compare REFERENCE ACTUAL [--tolerance T] [--max-shift N]
 // compare reports the largest sample difference with the files lined up as
 // they are and, when that is out of tolerance, the offset in [-N, N] frames
@@ -171,12 +176,29 @@ bool extractChannels(const Audio& in, int first, int count, Audio& out)
     return true;
 }
 
+void reverseFrames(Audio& audio)
+{
+    const auto channels = static_cast<size_t>(audio.channels);
+    for (long long a = 0, b = audio.frames - 1; a < b; ++a, --b)
+        std::swap_ranges(audio.samples.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(a) * channels),
+                         audio.samples.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(a + 1) * channels),
+                         audio.samples.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(b) * channels));
+}
+
+void delayFrames(Audio& audio, long long frames)
+{
+    audio.samples.insert(audio.samples.begin(), static_cast<size_t>(frames) * static_cast<size_t>(audio.channels), 0.0);
+    audio.frames += frames;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: qz-audio-compare frames FILE\n"
                          "       qz-audio-compare to-float IN OUT.wav\n"
                          "       qz-audio-compare to-double IN OUT.wav\n"
                          "       qz-audio-compare channels IN OUT.wav FIRST COUNT\n"
+                         "       qz-audio-compare reverse IN OUT.wav\n"
+                         "       qz-audio-compare delay IN OUT.wav N\n"
                          "       qz-audio-compare compare REFERENCE ACTUAL [--tolerance T] [--max-shift N]\n");
     return 2;
 }
@@ -206,6 +228,24 @@ int main(int argc, char** argv)
         if (!readAudio(argv[2], audio) || !writeWav(argv[3], audio, SF_FORMAT_DOUBLE))
             return 2;
         return 0;
+    }
+    if (command == "reverse" && argc == 4) {
+        Audio audio;
+        if (!readAudio(argv[2], audio))
+            return 2;
+        reverseFrames(audio);
+        return writeWav(argv[3], audio) ? 0 : 2;
+    }
+    if (command == "delay" && argc == 5) {
+        char* end = nullptr;
+        const long long frames = std::strtoll(argv[4], &end, 10);
+        if (!end || *end != '\0' || frames < 0)
+            return usage();
+        Audio audio;
+        if (!readAudio(argv[2], audio))
+            return 2;
+        delayFrames(audio, frames);
+        return writeWav(argv[3], audio) ? 0 : 2;
     }
     if (command == "channels" && argc == 6) {
         Audio audio;

@@ -59,6 +59,9 @@ TEST(Vst3ProcessErrors, BadCommandLinesAndFilesGiveOneLine)
         {{"--out-dir", (scratch() / "batch").string(), "--plot", "p.png", stereo}, "--plot draws one file"},
         {{"--preset"}, "option --preset needs a value"},
         {{"--save-preset", ""}, "--save-preset needs a value"},
+        {{"--key"}, "option --key needs a value"},
+        {{"--key", "", stereo, out}, "--key needs a value"},
+        {{"--key", stereo, "--save-preset", (scratch() / "k.vstpreset").string()}, "--key needs an input and an output file"},
     };
     for (const auto& row : rows) {
         std::string what = "vst3-process";

@@ -129,6 +129,8 @@ TEST_F(ToolPresets, SavedPresetReloadsExactlyAndSavesTheSameBytes)
             {qz::kOutputGain, "Output Gain=4.6", 4.6},
             {qz::kSoftKnee, "Soft Knee=on", 1.0},
             {qz::kLookAhead, "Look Ahead=on", 1.0},
+            {qz::kSidechain, "Sidechain=External", 1.0},
+            {qz::kMix, "Mix=37.5", 37.5},
             {qz::kBypass, bypass ? "Bypass=on" : "Bypass=off", bypass ? 1.0 : 0.0},
             {qz::kSidechain, "Sidechain=External", 1.0},
             {qz::kMix, "Mix=37", 37.0},

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tooltest {
@@ -95,6 +96,25 @@ inline fs::path writeTone(const std::string& name, int channels, int frames = 48
     return path;
 }
 
+// A float WAV whose sample at (frame, channel) is signal(frame, channel).
+template <class Signal>
+fs::path writeSignal(const std::string& name, int channels, int frames, Signal signal, int rate = 48000)
+{
+    const auto path = scratch() / name;
+    SF_INFO info {};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    std::vector<float> data(static_cast<size_t>(frames * channels));
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            data[static_cast<size_t>(i * channels + c)] = static_cast<float>(signal(i, c));
+    sf_writef_float(f, data.data(), frames);
+    sf_close(f);
+    return path;
+}
+
 // The samples of an audio file, interleaved (file bytes differ between runs:
 // libsndfile dates its PEAK chunk).
 inline std::vector<float> samples(const fs::path& path)
@@ -108,6 +128,17 @@ inline std::vector<float> samples(const fs::path& path)
     sf_readf_float(f, data.data(), info.frames);
     sf_close(f);
     return data;
+}
+
+// Channels and frames of an audio file (0 and 0 when it cannot be read).
+inline std::pair<int, long long> shape(const fs::path& path)
+{
+    SF_INFO info {};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f)
+        return {0, 0};
+    sf_close(f);
+    return {info.channels, static_cast<long long>(info.frames)};
 }
 
 inline bool bundleBuilt()

@@ -14,8 +14,11 @@ const char* usageText()
            "       vst3-process --list [--plugin BUNDLE]\n"
            "\n"
            "Processes an audio file (WAV, FLAC, AIFF; mono or stereo) through a VST 3 effect.\n"
+           "A mono file runs through the plug-in's mono arrangement (one channel in and out,\n"
+           "or both channels of a stereo one if the plug-in refuses mono) and comes out mono.\n"
            "Parameters are set by title in the units the plug-in shows, e.g.\n"
            "  Threshold=-30 Ratio=8 \"Look Ahead=on\"   (toggles: on/off/1/0)\n"
+           "  Sidechain=External                     (or a switch's own words)\n"
            "applied after --preset, if given.\n"
            "\n"
            "options:\n"
@@ -27,9 +30,16 @@ const char* usageText()
            "  --plot FILE.png        draw levels, gain reduction and the measured static curve\n"
            "  --preset NAME|FILE     start from a factory preset (see --list) or a .vstpreset file\n"
            "  --save-preset FILE     write the settings used as a .vstpreset file\n"
+           "  --key FILE             feed FILE (mono or stereo, at the input's sample rate) to the\n"
+           "                         plug-in's sidechain input, activated with the key's channels;\n"
+           "                         a shorter key is padded with silence, a longer one cut where\n"
+           "                         the output ends (--compensate-latency: after the latency).\n"
+           "                         Sets Sidechain=External unless Sidechain is given as a\n"
+           "                         parameter; with --out-dir every file is keyed by FILE\n"
            "  --out-dir DIR          process every INPUT into DIR (same file names), in parallel\n"
            "  --jobs N               files processed at once with --out-dir (default: one per core)\n"
-           "  --list                 print the plug-in's classes, parameters and factory presets, then exit\n"
+           "  --list                 print the plug-in's classes, audio buses, parameters and factory\n"
+           "                         presets, then exit\n"
            "  --quiet                no meter report, progress or summary\n"
            "  --help                 this text\n";
 }
@@ -65,7 +75,7 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
                 return std::nullopt;
             }
             cl.blockSize = static_cast<int>(n);
-        } else if (arg == "--preset" || arg == "--save-preset" || arg == "--out-dir") {
+        } else if (arg == "--preset" || arg == "--save-preset" || arg == "--out-dir" || arg == "--key") {
             const char* v = needValue(i, arg);
             if (!v)
                 return std::nullopt;
@@ -73,7 +83,10 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
                 error = arg + " needs a value";
                 return std::nullopt;
             }
-            (arg == "--preset" ? cl.preset : arg == "--save-preset" ? cl.savePreset : cl.outDir) = v;
+            (arg == "--preset"        ? cl.preset
+             : arg == "--save-preset" ? cl.savePreset
+             : arg == "--key"         ? cl.key
+                                      : cl.outDir) = v;
         } else if (arg == "--jobs") {
             const char* v = needValue(i, arg);
             if (!v)
@@ -133,6 +146,10 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv, std::string& 
         return std::nullopt;
     }
     if (files.empty() && !cl.savePreset.empty()) {
+        if (!cl.key.empty()) {
+            error = "--key needs an input and an output file";
+            return std::nullopt;
+        }
         if (!cl.plotPath.empty()) {
             error = "--plot needs an input and an output file";
             return std::nullopt;

@@ -16,6 +16,7 @@ struct CommandLine {
     int jobs = 0;                // 0: one per core
     std::string preset;          // factory preset name or .vstpreset file
     std::string savePreset;
+    std::string key;             // sidechain key file for the auxiliary input
     std::vector<std::string> assignments; // "Title=Value"
     int blockSize = 512;
     bool use64Bit = false;

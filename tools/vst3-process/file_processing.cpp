@@ -12,11 +12,12 @@
 namespace vst3process {
 
 using vst3host::Error;
+using namespace Steinberg::Vst;
 
 namespace {
 
-// Copies frames into the runner's buffers (mono feeds both channels) and
-// reads its output back interleaved.
+// Copies frames into the runner's buffers and reads its output back
+// interleaved. A mono file feeds both channels of a stereo arrangement.
 template <class Sample>
 struct Buffers;
 
@@ -24,25 +25,38 @@ template <>
 struct Buffers<float> {
     static float* in(vst3host::ProcessRunner& r, int c) { return r.input32(c); }
     static float* out(vst3host::ProcessRunner& r, int c) { return r.output32(c); }
+    static float* key(vst3host::ProcessRunner& r, int c) { return r.aux32(c); }
 };
 
 template <>
 struct Buffers<double> {
     static double* in(vst3host::ProcessRunner& r, int c) { return r.input64(c); }
     static double* out(vst3host::ProcessRunner& r, int c) { return r.output64(c); }
+    static double* key(vst3host::ProcessRunner& r, int c) { return r.aux64(c); }
 };
+
+template <class Sample, class Channel>
+void fill(vst3host::ProcessRunner& runner, Channel channel, int busChannels, const double* interleaved,
+          long long frames, int channels)
+{
+    for (int c = 0; c < busChannels; ++c) {
+        Sample* buffer = channel(runner, c);
+        const int from = std::min(c, channels - 1);
+        for (long long i = 0; i < frames; ++i)
+            buffer[i] = static_cast<Sample>(interleaved[i * channels + from]);
+    }
+}
 
 template <class Sample>
 void fillInput(vst3host::ProcessRunner& runner, const double* interleaved, long long frames, int channels)
 {
-    Sample* left = Buffers<Sample>::in(runner, 0);
-    Sample* right = Buffers<Sample>::in(runner, 1);
-    for (long long i = 0; i < frames; ++i) {
-        const double l = interleaved[i * channels];
-        const double r = channels > 1 ? interleaved[i * channels + 1] : l;
-        left[i] = static_cast<Sample>(l);
-        right[i] = static_cast<Sample>(r);
-    }
+    fill<Sample>(runner, Buffers<Sample>::in, runner.config().numChannels, interleaved, frames, channels);
+}
+
+template <class Sample>
+void fillKey(vst3host::ProcessRunner& runner, const double* interleaved, long long frames, int channels)
+{
+    fill<Sample>(runner, Buffers<Sample>::key, channels, interleaved, frames, channels);
 }
 
 template <class Sample>
@@ -50,11 +64,11 @@ void readOutput(vst3host::ProcessRunner& runner, long long first, long long fram
                 LevelTrack& track)
 {
     const Sample* left = Buffers<Sample>::out(runner, 0);
-    const Sample* right = Buffers<Sample>::out(runner, 1);
+    const Sample* right = Buffers<Sample>::out(runner, runner.config().numChannels > 1 ? 1 : 0);
     for (long long i = 0; i < frames; ++i) {
         const double l = left[first + i];
         const double r = right[first + i];
-        track.add(l, r);
+        track.add(l, channels > 1 ? r : l);
         interleaved[i * channels] = l;
         if (channels > 1)
             interleaved[i * channels + 1] = r;
@@ -72,8 +86,22 @@ std::optional<Steinberg::Vst::ParamID> reductionMeterOf(const vst3host::PluginIn
 
 } // namespace
 
+vst3host::Status openKey(AudioReader& key, const std::string& path, const AudioFormat& input)
+{
+    if (!key.error().empty())
+        return Error {"--key: " + key.error()};
+    const auto& format = key.format();
+    if (format.channels < 1 || format.channels > 2)
+        return Error {"--key: " + path + " has " + std::to_string(format.channels)
+                      + " channels; only mono and stereo keys are supported"};
+    if (format.sampleRate != input.sampleRate)
+        return Error {"--key: " + path + " is at " + std::to_string(format.sampleRate) + " Hz and the input at "
+                      + std::to_string(input.sampleRate) + " Hz; the key must have the input's sample rate"};
+    return {};
+}
+
 vst3host::Status processFile(vst3host::PluginInstance& plugin, AudioReader& reader, AudioWriter& writer,
-                             const FileProcessingOptions& options, FileProcessingResult& result)
+                             const FileProcessingOptions& options, FileProcessingResult& result, AudioReader* key)
 {
     const auto& format = reader.format();
     const int channels = format.channels;
@@ -87,7 +115,18 @@ vst3host::Status processFile(vst3host::PluginInstance& plugin, AudioReader& read
     config.maxBlockSize = options.blockSize;
     config.use64Bit = options.use64Bit;
     config.processMode = Steinberg::Vst::kOffline;
-    if (auto started = startWithSettings(runner, plugin, config, options.settings); !started)
+    const int keyChannels = key ? key->format().channels : 0;
+    if (key)
+        config.auxArrangement = keyChannels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
+    config.mainArrangement = channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
+    auto started = startWithSettings(runner, plugin, config, options.settings);
+    if (!started && channels == 1) {
+        // A plug-in that only takes stereo gets the mono file on both sides.
+        config.mainArrangement = SpeakerArr::kStereo;
+        started = startWithSettings(runner, plugin, config, options.settings);
+        result.dualMono = started.ok();
+    }
+    if (!started)
         return started;
     result.latency = runner.latencySamples();
 
@@ -95,6 +134,8 @@ vst3host::Status processFile(vst3host::PluginInstance& plugin, AudioReader& read
     const auto reductionId = reductionMeterOf(plugin);
     std::vector<double> in(static_cast<size_t>(options.blockSize) * static_cast<size_t>(channels));
     std::vector<double> out(in.size());
+    std::vector<double> keyFrames(static_cast<size_t>(options.blockSize) * static_cast<size_t>(keyChannels));
+    bool keyDone = key == nullptr;
     long long toSkip = result.latency; // output samples that precede the input's first
     long long flushLeft = options.compensateLatency ? result.latency : 0;
     long long framesProcessed = 0;
@@ -128,6 +169,21 @@ vst3host::Status processFile(vst3host::PluginInstance& plugin, AudioReader& read
             fillInput<double>(runner, in.data(), frames, channels);
         else
             fillInput<float>(runner, in.data(), frames, channels);
+        if (key) {
+            // The key lines up with the input, also through the latency
+            // flushed after it (a longer key sounds on there, as it would
+            // in a session); past its end it is silence.
+            long long got = 0;
+            if (!keyDone) {
+                got = std::max(0LL, key->read(keyFrames.data(), frames));
+                keyDone = got < frames;
+            }
+            std::fill(keyFrames.begin() + got * keyChannels, keyFrames.end(), 0.0);
+            if (options.use64Bit)
+                fillKey<double>(runner, keyFrames.data(), frames, keyChannels);
+            else
+                fillKey<float>(runner, keyFrames.data(), frames, keyChannels);
+        }
         if (runner.process(static_cast<Steinberg::int32>(frames)) != Steinberg::kResultOk)
             return Error {"the plug-in failed to process a block"};
         framesProcessed += frames;

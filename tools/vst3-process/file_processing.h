@@ -30,6 +30,9 @@ struct FileProcessingOptions {
 
 struct FileProcessingResult {
     Steinberg::uint32 latency = 0;
+    // A mono file the plug-in would not take in its mono arrangement went
+    // through both channels of its stereo one.
+    bool dualMono = false;
     long long framesRead = 0;
     long long framesWritten = 0;
     // Input, and output shifted back by the latency, in 10 ms windows.
@@ -42,7 +45,15 @@ struct FileProcessingResult {
     std::vector<std::pair<double, double>> reductionMeter;
 };
 
+// Opens a key file and checks that it can key input of this format.
+vst3host::Status openKey(AudioReader& key, const std::string& path, const AudioFormat& input);
+
+// key, when given (opened and checked with openKey), goes to the plug-in's
+// first auxiliary input bus, activated with the key's channels: read along
+// with the input and through the latency flushed after it, padded with
+// silence after its end, never read further.
 vst3host::Status processFile(vst3host::PluginInstance& plugin, AudioReader& reader, AudioWriter& writer,
-                             const FileProcessingOptions& options, FileProcessingResult& result);
+                             const FileProcessingOptions& options, FileProcessingResult& result,
+                             AudioReader* key = nullptr);
 
 } // namespace vst3process

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -114,6 +116,15 @@ int listPlugin(const std::string& bundle)
     auto plugin = vst3host::PluginInstance::create(*module);
     if (!plugin)
         return fail(plugin.error());
+    std::printf("\naudio buses:\n");
+    for (const auto direction : {Steinberg::Vst::kInput, Steinberg::Vst::kOutput}) {
+        for (const auto& bus : (*plugin)->audioBuses(direction))
+            std::printf("  %-3s %d  %-14s %-4s %d channel%s, %s by default%s\n",
+                        direction == Steinberg::Vst::kInput ? "in" : "out", bus.index, bus.name.c_str(),
+                        bus.isAux() ? "aux" : "main", bus.info.channelCount, bus.info.channelCount == 1 ? "" : "s",
+                        bus.isDefaultActive() ? "active" : "inactive",
+                        bus.isAux() && direction == Steinberg::Vst::kInput ? " (--key)" : "");
+    }
     if (!(*plugin)->controller())
         return fail("no parameters to list: " + (*plugin)->controllerError());
     std::printf("\nparameters:\n  %3s  %-14s %-6s %-22s %-10s %s\n", "id", "title", "units", "range", "default",
@@ -134,11 +145,12 @@ int listPlugin(const std::string& bundle)
     return 0;
 }
 
-// The checks and the processing of one file. beforeProcessing runs once the
-// input has been opened and checked; outputOpened tells whether the output
+// The checks and the processing of one file, keyed by keyPath unless it is
+// empty. beforeProcessing runs once the input and the key have been opened
+// and checked; outputOpened tells whether the output
 // file was created (and so may be incomplete after a failure).
 vst3host::Status processOne(vst3host::PluginInstance& plugin, const std::string& input, const std::string& output,
-                            FileProcessingOptions options, FileProcessingResult& result, AudioFormat& format,
+                            const std::string& keyPath, FileProcessingOptions options, FileProcessingResult& result, AudioFormat& format,
                             const std::function<void(const AudioFormat&, FileProcessingOptions&)>& beforeProcessing,
                             bool* outputOpened = nullptr)
 {
@@ -154,6 +166,12 @@ vst3host::Status processOne(vst3host::PluginInstance& plugin, const std::string&
     std::error_code ec;
     if (fs::exists(output, ec) && fs::equivalent(input, output, ec))
         return vst3host::Error {"the output would overwrite the input " + input};
+    std::optional<AudioReader> key;
+    if (!keyPath.empty()) {
+        key.emplace(keyPath);
+        if (auto opened = openKey(*key, keyPath, format); !opened)
+            return opened;
+    }
     if (beforeProcessing)
         beforeProcessing(format, options);
     AudioWriter writer(output, format);
@@ -161,7 +179,7 @@ vst3host::Status processOne(vst3host::PluginInstance& plugin, const std::string&
         return vst3host::Error {writer.error()};
     if (outputOpened)
         *outputOpened = true;
-    return processFile(plugin, reader, writer, options, result);
+    return processFile(plugin, reader, writer, options, result, key ? &*key : nullptr);
 }
 
 std::string pluginNameOf(const vst3host::Module& module)
@@ -215,6 +233,21 @@ vst3host::Expected<Setup> resolveSetup(vst3host::PluginInstance& plugin, const C
         if (!warning.empty())
             warnings.push_back(warning);
         setup.settings.push_back(*setting);
+    }
+    if (!cl.key.empty()) {
+        const auto buses = plugin.audioBuses(Steinberg::Vst::kInput);
+        if (std::none_of(buses.begin(), buses.end(), [](const vst3host::BusDescription& b) { return b.isAux(); }))
+            return vst3host::Error {"--key: the plug-in has no sidechain (auxiliary) input"};
+        // A key is given to be heard: a plug-in with a Sidechain switch
+        // listens to it unless told otherwise on the command line.
+        auto sidechain = plugin.findParameter("Sidechain");
+        if (sidechain && !sidechain->isReadOnly()
+            && std::none_of(setup.settings.begin(), setup.settings.end(),
+                            [&](const ParameterSetting& s) { return s.id == sidechain->info.id; })) {
+            std::string warning;
+            if (auto external = resolveSetting(plugin, "Sidechain=External", warning))
+                setup.settings.push_back(*external);
+        }
     }
     return setup;
 }
@@ -291,7 +324,7 @@ int runBatch(const CommandLine& cl, const std::shared_ptr<vst3host::Module>& mod
             FileProcessingResult result;
             AudioFormat format;
             bool opened = false;
-            const auto status = processOne(plugin, input, output, baseOptions, result, format, nullptr, &opened);
+            const auto status = processOne(plugin, input, output, cl.key, baseOptions, result, format, nullptr, &opened);
             const double took =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - fileStarted).count();
             std::lock_guard<std::mutex> lock(printing);
@@ -392,16 +425,20 @@ int run(const CommandLine& cl)
             return;
         std::printf("plug-in   %s (%s)\n", pluginName.c_str(), (*module)->libraryPath().c_str());
         std::printf("input     %s: %d Hz, %s, %.2f s\n", cl.input.c_str(), f.sampleRate,
-                    f.channels == 1 ? "mono (processed as dual mono)" : "stereo",
-                    static_cast<double>(f.frames) / f.sampleRate);
+                    f.channels == 1 ? "mono" : "stereo", static_cast<double>(f.frames) / f.sampleRate);
+        if (!cl.key.empty())
+            std::printf("key       %s\n", cl.key.c_str());
         std::printf("settings  %s\n", settingsText(*setup).c_str());
         std::printf("blocks    %d samples, %s\n", cl.blockSize, cl.use64Bit ? "64-bit" : "32-bit");
         std::printf("meters, once per second:\n");
         std::fflush(stdout);
     };
-    if (auto done = processOne(plugin, cl.input, cl.output, options, result, format, announce); !done)
+    if (auto done = processOne(plugin, cl.input, cl.output, cl.key, options, result, format, announce); !done)
         return fail(done.error());
 
+    if (result.dualMono)
+        std::fprintf(stderr, "vst3-process: note: the plug-in refused mono in and out; the mono file went "
+                             "through both channels of its stereo arrangement\n");
     const double seconds = static_cast<double>(format.frames) / format.sampleRate;
     const double latencyMs = 1000.0 * result.latency / format.sampleRate;
     const double reduction = maxReductionDb(result.input, result.output);

@@ -103,22 +103,21 @@ vst3host::Expected<ParameterSetting> resolveSetting(const vst3host::PluginInstan
     setting.title = parameter->title;
 
     if (parameter->isToggle()) {
+        // on/off, or the words the controller shows for the two states
+        // ("Internal" and "External", say).
         const std::string word = lower(text);
-        // A switch with texts of its own ("Internal", "External") takes them
-        // too, as the plug-in reads them.
-        const auto ownText = plugin.textToValue(setting.id, text);
-        if (word == "on" || word == "1" || word == "true" || word == "yes")
+        auto offText = plugin.valueToText(setting.id, 0.0);
+        auto onText = plugin.valueToText(setting.id, 1.0);
+        const bool named = offText && onText && lower(trim(*offText)) != "off" && lower(trim(*onText)) != "on"
+                           && !trim(*offText).empty() && !trim(*onText).empty();
+        if (word == "on" || word == "1" || word == "true" || word == "yes" || (named && word == lower(trim(*onText))))
             setting.value = 1.0;
-        else if (word == "off" || word == "0" || word == "false" || word == "no")
+        else if (word == "off" || word == "0" || word == "false" || word == "no"
+                 || (named && word == lower(trim(*offText))))
             setting.value = 0.0;
-        else if (ownText && *ownText >= 0.0 && *ownText <= 1.0)
-            setting.value = *ownText;
         else
-        {
-            const std::string off = shownValue(plugin, *parameter, 0.0), on = shownValue(plugin, *parameter, 1.0);
-            const std::string own = on == "On" ? std::string() : ", or " + off + " or " + on;
-            return Error {"invalid value \"" + text + "\" for \"" + parameter->title + "\" (use on or off" + own + ")"};
-        }
+            return Error {"invalid value \"" + text + "\" for \"" + parameter->title + "\" (use "
+                          + (named ? trim(*offText) + " or " + trim(*onText) + ", or " : std::string()) + "on or off)"};
     } else {
         const std::string bare = withoutUnits(text, parameter->units);
         double typed = 0.0;

@@ -35,6 +35,15 @@ struct ParameterDescription {
     bool isReadOnly() const { return (info.flags & Steinberg::Vst::ParameterInfo::kIsReadOnly) != 0; }
 };
 
+struct BusDescription {
+    Steinberg::int32 index = 0;
+    Steinberg::Vst::BusInfo info {};
+    std::string name;
+
+    bool isAux() const { return info.busType == Steinberg::Vst::kAux; }
+    bool isDefaultActive() const { return (info.flags & Steinberg::Vst::BusInfo::kDefaultActive) != 0; }
+};
+
 class PluginInstance {
 public:
     // Creates the processor of class processorClass and its controller.
@@ -60,6 +69,9 @@ public:
 
     // Processor state -> controller, as a host does after creating both.
     Steinberg::tresult transferStateToController();
+
+    // The processor's audio buses in one direction that describe themselves.
+    std::vector<BusDescription> audioBuses(Steinberg::Vst::BusDirection direction) const;
 
     // Controller helpers; empty or an error without a controller.
     std::vector<ParameterDescription> parameters() const;

@@ -1,6 +1,7 @@
 // Drives a plug-in's processor block by block as a host does: bus
-// arrangements, processing setup, activation, and ProcessData for one audio
-// input and one audio output bus with buffers it owns. Everything process()
+// arrangements, processing setup, activation, and ProcessData for the main
+// audio input and output buses, and on request the plug-in's first auxiliary
+// input bus (a sidechain key), with buffers it owns. Everything process()
 // needs is allocated in start(), so calling it allocates nothing.
 //
 // The raw pieces (ProcessData, the interfaces) stay reachable so tests can
@@ -23,12 +24,23 @@ struct ProcessConfig {
     Steinberg::int32 maxBlockSize = 1024;
     bool use64Bit = false;
     Steinberg::int32 processMode = Steinberg::Vst::kOffline;
-    // Channels of the buffers handed to the plug-in on each side. The bus
-    // arrangement asked for is stereo either way.
-    Steinberg::int32 numChannels = 2;
-    // Skip setBusArrangements (tests that negotiate buses themselves).
+    // The arrangement asked for on the main input and output buses.
+    Steinberg::Vst::SpeakerArrangement mainArrangement = Steinberg::Vst::SpeakerArr::kStereo;
+    // Channels of the buffers handed to the plug-in on the main buses; -1:
+    // as many as mainArrangement has (start() then stores that count here).
+    Steinberg::int32 numChannels = -1;
+    // The first auxiliary input bus: 0 leaves it inactive and out of
+    // ProcessData (numInputs 1); an arrangement asks for it, activates the
+    // bus and passes every input bus up to it, the auxiliary one with
+    // buffers of that many channels (the others, if any, with none).
+    Steinberg::Vst::SpeakerArrangement auxArrangement = 0;
+    // Skip setBusArrangements and activateBus (tests that negotiate buses
+    // themselves); an auxiliary arrangement is then only the buffers.
     bool negotiateBuses = true;
 };
+
+// Speakers in an arrangement.
+Steinberg::int32 channelCount(Steinberg::Vst::SpeakerArrangement arrangement);
 
 class ProcessRunner {
 public:
@@ -37,8 +49,11 @@ public:
     ProcessRunner(const ProcessRunner&) = delete;
     ProcessRunner& operator=(const ProcessRunner&) = delete;
 
-    // setBusArrangements (stereo in, stereo out), setupProcessing,
-    // setActive(true), setProcessing(true). Allocates the buffers.
+    // setBusArrangements (the main arrangement in and out, the auxiliary
+    // one when asked for; other buses keep theirs), activateBus for the main
+    // buses and the auxiliary one (on when asked for, off otherwise),
+    // setupProcessing, setActive(true), setProcessing(true). Allocates the
+    // buffers.
     Status start(const ProcessConfig& config);
     // setProcessing(false), setActive(false). Safe to call twice.
     void stop();
@@ -53,6 +68,13 @@ public:
     double* output64(Steinberg::int32 channel);
     void setInPlace(bool inPlace);
     bool inPlace() const { return inPlace_; }
+    // The auxiliary bus's buffers (null without one asked for, or for a
+    // channel out of range), and its index among the input buses (-1 when
+    // the plug-in has none).
+    float* aux32(Steinberg::int32 channel);
+    double* aux64(Steinberg::int32 channel);
+    Steinberg::int32 auxBusIndex() const { return auxIndex_; }
+    void setAuxSilenceFlags(Steinberg::uint64 flags) { auxSilenceFlags_ = flags; }
 
     void setInputSilenceFlags(Steinberg::uint64 flags) { inputSilenceFlags_ = flags; }
     Steinberg::uint64 outputSilenceFlags() const { return outputBus_.silenceFlags; }
@@ -74,7 +96,9 @@ public:
     // The ProcessData process() would pass for numSamples, for tests to
     // alter and hand to processRaw.
     Steinberg::Vst::ProcessData& prepareProcessData(Steinberg::int32 numSamples);
-    Steinberg::Vst::AudioBusBuffers& inputBus() { return inputBus_; }
+    Steinberg::Vst::AudioBusBuffers& inputBus() { return inputBuses_[0]; }
+    // The auxiliary bus as passed (no channels without one asked for).
+    Steinberg::Vst::AudioBusBuffers& auxBus();
     Steinberg::Vst::AudioBusBuffers& outputBus() { return outputBus_; }
     Steinberg::tresult processRaw(Steinberg::Vst::ProcessData& data);
 
@@ -84,6 +108,7 @@ public:
 
 private:
     void preparePointers();
+    Status negotiateBuses(const ProcessConfig& config);
 
     PluginInstance& plugin_;
     ProcessConfig config_;
@@ -92,16 +117,24 @@ private:
     bool inPlace_ = false;
     bool forward_ = true;
     Steinberg::uint64 inputSilenceFlags_ = 0;
+    Steinberg::uint64 auxSilenceFlags_ = 0;
+    Steinberg::int32 auxIndex_ = -1;
+    Steinberg::int32 auxChannels_ = 0;
+    Steinberg::int32 numInputs_ = 1;
     Steinberg::int64 position_ = 0;
 
     std::vector<std::vector<float>> in32_, out32_;
     std::vector<std::vector<double>> in64_, out64_;
-    std::vector<void*> inPointers_, outPointers_;
+    std::vector<std::vector<float>> aux32_;
+    std::vector<std::vector<double>> aux64_;
+    std::vector<void*> inPointers_, outPointers_, auxPointers_;
 
     ParameterChanges inputChanges_;
     ParameterChanges outputChanges_;
-    Steinberg::Vst::AudioBusBuffers inputBus_;
+    // Main input first, then up to the auxiliary bus when one is passed.
+    std::vector<Steinberg::Vst::AudioBusBuffers> inputBuses_ = std::vector<Steinberg::Vst::AudioBusBuffers>(1);
     Steinberg::Vst::AudioBusBuffers outputBus_;
+    Steinberg::Vst::AudioBusBuffers emptyBus_;
     Steinberg::Vst::ProcessContext context_ {};
     Steinberg::Vst::ProcessData data_;
 };
