@@ -130,9 +130,11 @@ TEST(Mono, OneChannelIsTheStereoEngineOnTwoEqualOnes) {
             EXPECT_EQ(mono.out.l, stereo.out.l) << (k ? "keyed" : "internal");
             EXPECT_EQ(stereo.out.r, stereo.out.l);
             ASSERT_EQ(mono.meters.size(), stereo.meters.size());
+            // The meters' weighted sums may fuse their multiply-adds
+            // differently in the two loops: equal to rounding.
             for (size_t b = 0; b < mono.meters.size(); ++b) {
-                EXPECT_EQ(mono.meters[b].vuOut, stereo.meters[b].vuOut);
-                EXPECT_EQ(mono.meters[b].reductionDb, stereo.meters[b].reductionDb);
+                EXPECT_NEAR(mono.meters[b].vuOut, stereo.meters[b].vuOut, 1e-12);
+                EXPECT_NEAR(mono.meters[b].reductionDb, stereo.meters[b].reductionDb, 1e-9);
             }
         }
     }

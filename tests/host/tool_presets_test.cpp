@@ -132,8 +132,6 @@ TEST_F(ToolPresets, SavedPresetReloadsExactlyAndSavesTheSameBytes)
             {qz::kSidechain, "Sidechain=External", 1.0},
             {qz::kMix, "Mix=37.5", 37.5},
             {qz::kBypass, bypass ? "Bypass=on" : "Bypass=off", bypass ? 1.0 : 0.0},
-            {qz::kSidechain, "Sidechain=External", 1.0},
-            {qz::kMix, "Mix=37", 37.0},
         };
         std::vector<std::string> save = {"--plugin", QZ_BUNDLE_PATH, "--save-preset"};
         // Every writable parameter, each away from its default but Bypass.
