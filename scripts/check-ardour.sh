@@ -22,8 +22,8 @@
 #     that many samples late: the reference is keyed by the key after as many
 #     samples of silence, the latency Ardour reported. The key track also
 #     plays into master channels 5 and 6, checked like the bare track below.
-#     Made for the VST 3 edition (its auxiliary bus); the LV2 edition keys the
-#     same way once it has sidechain ports.
+#     VST 3: Ardour maps the sidechain input to the auxiliary bus; LV2: to
+#     the sidechain ports (key_left, key_right).
 #  5. With --reopen (either edition): instead of rendering, the session is
 #     saved with every setting away from its default (and with --bypass on,
 #     the plug-in turned off with Ardour's own switch), then a new Ardour

@@ -131,17 +131,22 @@ else
   step "the installed LV2 bundle, from /usr/lib/lv2"
   lv2_uri="urn:quazelsoft:qz-hv2r"
   info="$(LV2_PATH=/usr/lib/lv2 lv2info "$lv2_uri" 2>&1 || true)"
+  mono_info="$(LV2_PATH=/usr/lib/lv2 lv2info "$lv2_uri:mono" 2>&1 || true)"
   if grep -q 'Binary:.*file:///usr/lib/lv2/qz-hv2r.lv2/qz-hv2r.so' <<<"$info" &&
-     grep -q 'Binary: file:///usr/lib/lv2/qz-hv2r.lv2/qz-hv2r-ui.so' <<<"$info"; then
-    echo "  lilv finds the plug-in and its UI there"
+     grep -q 'Binary: file:///usr/lib/lv2/qz-hv2r.lv2/qz-hv2r-ui.so' <<<"$info" &&
+     grep -q 'Binary:.*file:///usr/lib/lv2/qz-hv2r.lv2/qz-hv2r.so' <<<"$mono_info"; then
+    echo "  lilv finds the plug-in, the mono plug-in and their UI there"
   else
     fail "lilv does not find the plug-in and its UI in /usr/lib/lv2"
     sed 's/^/  /' <<<"$info" | head -20
   fi
   compare="$linux_build/tests/ardour/qz-audio-compare"
   "$compare" to-float "$work/demo.wav" "$work/float.wav"
+  # The stereo plug-in's four inputs: the signal, then (unheard: Sidechain
+  # Internal) the key's two channels.
+  "$compare" join "$work/float-key.wav" "$work/float.wav" "$work/float.wav"
   # lv2apply runs blocks of one sample; so does vst3-process with --block 1.
-  if LV2_PATH=/usr/lib/lv2 lv2apply -i "$work/float.wav" -o "$work/lv2.wav" -c threshold -30 -c ratio 8 \
+  if LV2_PATH=/usr/lib/lv2 lv2apply -i "$work/float-key.wav" -o "$work/lv2.wav" -c threshold -30 -c ratio 8 \
        -c soft_knee 1 "$lv2_uri" >"$work/lv2apply.log" 2>&1 &&
      HOME="$work" /usr/bin/vst3-process --quiet --block 1 "$work/float.wav" "$work/vst3.wav" Threshold=-30 Ratio=8 \
        "Soft Knee=on" >>"$work/lv2apply.log" 2>&1 &&

@@ -1,10 +1,14 @@
 // The LV2 module's one export, lv2_descriptor, and the C callbacks that
-// forward to Lv2Plugin. Nothing is thrown across them: the only exception
-// possible is running out of memory while instantiating, answered with null.
+// forward to Lv2Plugin: one descriptor for each of the bundle's plug-ins
+// (index 0 stereo, 1 mono), the same callbacks behind both. Nothing is
+// thrown across them: the only exception possible is running out of memory
+// while instantiating, answered with null.
 
+#include "bundleplugins.h"
 #include "lv2plugin.h"
 #include "lv2uris.h"
 
+#include <iterator>
 #include <new>
 #include <string_view>
 
@@ -14,9 +18,14 @@ using qz::lv2::Lv2Plugin;
 
 Lv2Plugin* self(LV2_Handle handle) { return static_cast<Lv2Plugin*>(handle); }
 
-LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) {
+LV2_Handle instantiate(const LV2_Descriptor* descriptor, double sampleRate, const char*,
+                       const LV2_Feature* const* features) {
+    // The descriptor's URI says which plug-in, and so which ports.
+    const qz::lv2::BundlePlugin* plugin = descriptor ? qz::lv2::findBundlePlugin(descriptor->URI) : nullptr;
+    if (!plugin)
+        return nullptr;
     try {
-        return Lv2Plugin::create(sampleRate, features);
+        return Lv2Plugin::create(plugin->ports, sampleRate, features);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -57,11 +66,16 @@ const void* extensionData(const char* uri) {
     return nullptr;
 }
 
-const LV2_Descriptor descriptor{qz::lv2::kPluginUri, instantiate, connectPort, activate, run,
-                                deactivate, cleanup, extensionData};
+constexpr LV2_Descriptor descriptorOf(const qz::lv2::BundlePlugin& plugin) {
+    return {plugin.uri, instantiate, connectPort, activate, run, deactivate, cleanup, extensionData};
+}
+
+const LV2_Descriptor descriptors[] = {descriptorOf(qz::lv2::kBundlePlugins[0]),
+                                      descriptorOf(qz::lv2::kBundlePlugins[1])};
+static_assert(std::size(descriptors) == qz::lv2::kBundlePlugins.size());
 
 } // namespace
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-    return index == 0 ? &descriptor : nullptr;
+    return index < std::size(descriptors) ? &descriptors[index] : nullptr;
 }

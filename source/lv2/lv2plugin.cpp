@@ -12,10 +12,11 @@
 
 namespace qz::lv2 {
 
-Lv2Plugin* Lv2Plugin::create(double sampleRate, const LV2_Feature* const* features) {
+Lv2Plugin* Lv2Plugin::create(const PortLayout& layout, double sampleRate, const LV2_Feature* const* features) {
     if (!ProcessorCore::acceptsSampleRate(sampleRate))
         return nullptr;
-    auto* plugin = new Lv2Plugin;
+    auto* plugin = new Lv2Plugin(layout);
+    plugin->core.setChannelCount(static_cast<int32_t>(layout.channels()));
     plugin->core.engine().setSampleRate(sampleRate);
     plugin->stripDisplay.setSampleRate(sampleRate);
     plugin->readFeatures(features);
@@ -50,7 +51,7 @@ void Lv2Plugin::readFeatures(const LV2_Feature* const* features) {
 }
 
 void Lv2Plugin::connectPort(uint32_t port, void* data) {
-    if (port < kPortCount)
+    if (port < layout.portCount())
         ports[port] = data;
 }
 
@@ -74,7 +75,7 @@ void Lv2Plugin::rememberPortsOfValues() {
 bool Lv2Plugin::takeControlChanges() {
     bool changed = false;
     for (const ParameterDefinition& d : kParameterSet) {
-        const auto* port = static_cast<const float*>(ports[parameterPort(d.id)]);
+        const auto* port = static_cast<const float*>(ports[layout.parameterPort(d.id)]);
         if (!isInputControl(d) || !port)
             continue;
         // Compared bit for bit, so a not-a-number the host leaves in a port
@@ -107,15 +108,29 @@ void Lv2Plugin::run(uint32_t numSamples) {
     stripDisplay.update(stripReadings(), numSamples);
 }
 
+const float* const* Lv2Plugin::keyChannels(const float* key[2]) const {
+    const uint32_t channels = layout.channels();
+    key[0] = static_cast<const float*>(ports[layout.key(0)]);
+    key[1] = static_cast<const float*>(ports[layout.key(channels - 1)]);
+    if (!key[0])
+        key[0] = key[1];
+    if (!key[1])
+        key[1] = key[0];
+    return key[0] ? key : nullptr;
+}
+
 void Lv2Plugin::processAudio(uint32_t numSamples) {
-    const float* const in[2] = {static_cast<const float*>(ports[kInputLeft]),
-                                static_cast<const float*>(ports[kInputRight])};
-    float* const out[2] = {static_cast<float*>(ports[kOutputLeft]), static_cast<float*>(ports[kOutputRight])};
+    // Mono: its one channel's ports twice (the core reads channel 0 alone).
+    const uint32_t last = layout.channels() - 1;
+    const float* const in[2] = {static_cast<const float*>(ports[layout.input(0)]),
+                                static_cast<const float*>(ports[layout.input(last)])};
+    float* const out[2] = {static_cast<float*>(ports[layout.output(0)]),
+                           static_cast<float*>(ports[layout.output(last)])};
     // The engine counts samples in a signed 32-bit integer.
     const int32_t n = numSamples > 0x7fffffffu ? 0x7fffffff : static_cast<int32_t>(numSamples);
     Engine& engine = core.engine();
     const bool usable = in[0] && in[1] && out[0] && out[1];
-    for (int c = 0; c < 2; ++c) {
+    for (uint32_t c = 0; c <= last; ++c) {
         if (!out[c] || out[c] == in[c])
             continue;
         // Without every audio buffer nothing sensible can be computed: the
@@ -125,10 +140,14 @@ void Lv2Plugin::processAudio(uint32_t numSamples) {
         else if (core.passesThrough())
             std::memcpy(out[c], in[c], sizeof(float) * static_cast<size_t>(n));
     }
-    if (!usable || core.passesThrough())
+    if (!usable || core.passesThrough()) {
         engine.clearMeters();
-    else
-        core.process(in, out, n, false);
+        return;
+    }
+    // The key when the host connected one (the core ignores it unless
+    // Sidechain is External); unconnected, the detector hears the input.
+    const float* key[2];
+    core.process(in, out, n, false, keyChannels(key));
 }
 
 void Lv2Plugin::writeOutputs() {
@@ -137,13 +156,13 @@ void Lv2Plugin::writeOutputs() {
         if (auto* p = static_cast<float*>(ports[port]))
             *p = value;
     };
-    put(parameterPort(kVuIn), static_cast<float>(meters.vuIn));
-    put(parameterPort(kVuOut), static_cast<float>(meters.vuOut));
-    put(parameterPort(kOverIn), meters.overIn ? 1.0f : 0.0f);
-    put(parameterPort(kOverOut), meters.overOut ? 1.0f : 0.0f);
-    put(parameterPort(kAbove), meters.above ? 1.0f : 0.0f);
-    put(parameterPort(kReduction), static_cast<float>(reductionReading(meters)));
-    put(kLatencyPort, static_cast<float>(core.engine().delaySamples()));
+    put(layout.parameterPort(kVuIn), static_cast<float>(meters.vuIn));
+    put(layout.parameterPort(kVuOut), static_cast<float>(meters.vuOut));
+    put(layout.parameterPort(kOverIn), meters.overIn ? 1.0f : 0.0f);
+    put(layout.parameterPort(kOverOut), meters.overOut ? 1.0f : 0.0f);
+    put(layout.parameterPort(kAbove), meters.above ? 1.0f : 0.0f);
+    put(layout.parameterPort(kReduction), static_cast<float>(reductionReading(meters)));
+    put(layout.latencyPort(), static_cast<float>(core.engine().delaySamples()));
 }
 
 StripReadings Lv2Plugin::stripReadings() {
@@ -184,7 +203,8 @@ double Lv2Plugin::currentReductionDb() const {
 LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (!map || !store)
         return LV2_STATE_ERR_NO_FEATURE;
-    std::array<uint8_t, kStateRecordSize> record{};
+    // The whole record: the first release's 60 bytes and the extension.
+    std::array<uint8_t, kStateSize> record{};
     Steinberg::MemoryStream stream(record.data(), record.size());
     if (core.newestState().writeState(&stream) != Steinberg::kResultOk)
         return LV2_STATE_ERR_UNKNOWN;
@@ -204,8 +224,11 @@ LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_St
         return LV2_STATE_ERR_NO_PROPERTY;
     if (type != chunkType)
         return LV2_STATE_ERR_BAD_TYPE;
-    // The same reader as the VST 3 edition's setState: a short record is
-    // refused whole, bytes after the record are ignored.
+    // The same reader as the VST 3 edition's setState: a record shorter
+    // than the first release's 60 bytes is refused whole; a record of 60
+    // (an earlier release's, or without a complete extension) gives the
+    // settings added since their defaults; bytes after the record are
+    // ignored.
     Steinberg::MemoryStream stream(const_cast<void*>(data), static_cast<Steinberg::TSize>(size));
     ParameterValues loaded;
     if (loaded.readState(&stream) != Steinberg::kResultOk)

@@ -2,8 +2,9 @@
 // The LV2 edition: a thin adapter from the LV2 plug-in interface to the
 // same core the VST 3 processor uses (settings, state hand-over, engine).
 // It translates ports into the normalized values the VST 3 edition stores,
-// and the State extension into the same 60-byte record and reader; the
-// signal path is the engine's alone.
+// and the State extension into the same state record and reader; the
+// signal path is the engine's alone. One class for both of the bundle's
+// plug-ins: the port layout says which (stereo or mono).
 
 #include "portlayout.h"
 #include "processor/processorcore.h"
@@ -26,7 +27,7 @@ public:
 
     // Null when the sample rate is not usable (not finite, 0 or below, or
     // above what the VST 3 edition accepts).
-    static Lv2Plugin* create(double sampleRate, const LV2_Feature* const* features);
+    static Lv2Plugin* create(const PortLayout& layout, double sampleRate, const LV2_Feature* const* features);
 
     void connectPort(uint32_t port, void* data);
     void activate();
@@ -44,7 +45,7 @@ public:
     }
 
 private:
-    Lv2Plugin() = default;
+    explicit Lv2Plugin(const PortLayout& layout) : layout(layout) {}
     void readFeatures(const LV2_Feature* const* features);
     // Reads the control inputs; stores and applies what changed.
     bool takeControlChanges();
@@ -55,6 +56,10 @@ private:
     // host's parameter change after a setState does.
     void rememberPortsOfValues();
     void processAudio(uint32_t numSamples);
+    // The key's channels as the core takes them: both key ports, the one a
+    // host connected alone (as a mono key), or null when none is connected.
+    // key[] receives the pointers; the result is key or null.
+    const float* const* keyChannels(const float* key[2]) const;
     void writeOutputs();
     // Audio thread, after a block: what the mixer-strip display shows now.
     StripReadings stripReadings();
@@ -64,8 +69,9 @@ private:
     // just run.
     double currentReductionDb() const;
 
+    const PortLayout layout;
     ProcessorCore core;
-    std::array<void*, kPortCount> ports{};
+    std::array<void*, kMaxPortCount> ports{};
     std::array<float, kParameterCount> lastPortValue{};
     bool primeAtNextRun = false;
     int32_t maxBlock = kDefaultMaxBlock;

@@ -66,18 +66,19 @@ tresult PLUGIN_API Lv2Ui::HostFrame::queryInterface(const TUID iid, void** obj) 
     return kNoInterface;
 }
 
-Lv2Ui::Lv2Ui(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch,
-             const LV2UI_Resize* resize)
-: handler_(write, controller, touch), hostFrame_(resize) {}
+Lv2Ui::Lv2Ui(const PortLayout& ports, LV2UI_Write_Function write, LV2UI_Controller controller,
+             const LV2UI_Touch* touch, const LV2UI_Resize* resize)
+: ports_(ports), handler_(ports, write, controller, touch), hostFrame_(resize) {}
 
-std::unique_ptr<Lv2Ui> Lv2Ui::create(const char* bundlePath, LV2UI_Write_Function write, LV2UI_Controller controller,
-                                     LV2UI_Widget* widget, const LV2_Feature* const* features) {
+std::unique_ptr<Lv2Ui> Lv2Ui::create(const PortLayout& ports, const char* bundlePath, LV2UI_Write_Function write,
+                                     LV2UI_Controller controller, LV2UI_Widget* widget,
+                                     const LV2_Feature* const* features) {
     void* parent = const_cast<void*>(featureData(features, LV2_UI__parent));
     if (!parent || !bundlePath || !widget)
         return nullptr;
     const auto* touch = static_cast<const LV2UI_Touch*>(featureData(features, LV2_UI__touch));
     const auto* resize = static_cast<const LV2UI_Resize*>(featureData(features, LV2_UI__resize));
-    std::unique_ptr<Lv2Ui> ui(new Lv2Ui(write, controller, touch, resize));
+    std::unique_ptr<Lv2Ui> ui(new Lv2Ui(ports, write, controller, touch, resize));
     if (!ui->open(bundlePath, parent, scaleFactorOf(features)))
         return nullptr; // the destructor closes what open made
     *widget = ui->editor_->getPlatformWindow();
@@ -137,7 +138,7 @@ Lv2Ui::~Lv2Ui() { close(); }
 void Lv2Ui::portEvent(uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer) {
     if (format != 0 || bufferSize != sizeof(float) || !buffer || !controller_)
         return;
-    const uint32_t id = parameterOfPort(port);
+    const uint32_t id = ports_.parameterOfPort(port);
     if (id >= kParameterCount)
         return;
     float value;

@@ -8,9 +8,11 @@
 // and serviced from the host's idle callback instead of a run loop.
 //
 // The UI shares no memory with the plug-in: everything it knows arrives
-// through port events.
+// through port events. It serves both of the bundle's plug-ins: the port
+// layout of the one the host shows it for maps ports to parameters.
 
 #include "portedithandler.h"
+#include "portlayout.h"
 
 #include "controller/plugcontroller.h"
 #include "ui/plugin-bindings/vst3editor.h"
@@ -30,7 +32,7 @@ public:
     // Opens the editor in the host's parent window and sets *widget to the
     // editor's own X11 window. Null, leaving nothing behind, without a
     // ui:parent feature or when the window cannot be opened there.
-    static std::unique_ptr<Lv2Ui> create(const char* bundlePath, LV2UI_Write_Function write,
+    static std::unique_ptr<Lv2Ui> create(const PortLayout& ports, const char* bundlePath, LV2UI_Write_Function write,
                                          LV2UI_Controller controller, LV2UI_Widget* widget,
                                          const LV2_Feature* const* features);
     ~Lv2Ui();
@@ -64,11 +66,12 @@ private:
         Steinberg::uint32 refCount_ = 1;
     };
 
-    Lv2Ui(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch,
-          const LV2UI_Resize* resize);
+    Lv2Ui(const PortLayout& ports, LV2UI_Write_Function write, LV2UI_Controller controller,
+          const LV2UI_Touch* touch, const LV2UI_Resize* resize);
     bool open(const char* bundlePath, void* parent, double scaleFactor);
     void close();
 
+    const PortLayout ports_;
     // Declared first, destroyed last: the controller and the editor hold them.
     PortEditHandler handler_;
     HostFrame hostFrame_;

@@ -2,6 +2,7 @@
 // forward to Lv2Ui. Nothing is thrown across them: running out of memory
 // while instantiating is answered with null.
 
+#include "bundleplugins.h"
 #include "lv2ui.h"
 #include "lv2uris.h"
 
@@ -19,11 +20,13 @@ Lv2Ui* self(LV2UI_Handle handle) { return static_cast<Lv2Ui*>(handle); }
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char* bundlePath,
                          LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
                          const LV2_Feature* const* features) {
-    // Only our own plug-in's ports mean what this UI thinks they mean.
-    if (!pluginUri || std::string_view(pluginUri) != qz::lv2::kPluginUri)
+    // Only our own plug-ins' ports mean what this UI thinks they mean; which
+    // of them the host shows it for says where each control's port is.
+    const qz::lv2::BundlePlugin* plugin = pluginUri ? qz::lv2::findBundlePlugin(pluginUri) : nullptr;
+    if (!plugin)
         return nullptr;
     try {
-        return Lv2Ui::create(bundlePath, write, controller, widget, features).release();
+        return Lv2Ui::create(plugin->ports, bundlePath, write, controller, widget, features).release();
     } catch (...) {
         return nullptr;
     }

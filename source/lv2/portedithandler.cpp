@@ -7,8 +7,9 @@ namespace qz::lv2 {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-PortEditHandler::PortEditHandler(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch)
-: write_(write), controller_(controller), touch_(touch) {}
+PortEditHandler::PortEditHandler(const PortLayout& ports, LV2UI_Write_Function write, LV2UI_Controller controller,
+                                 const LV2UI_Touch* touch)
+: ports_(ports), write_(write), controller_(controller), touch_(touch) {}
 
 const ParameterDefinition* PortEditHandler::editable(ParamID id) const {
     const ParameterDefinition* d = findParameter(id);
@@ -20,7 +21,7 @@ tresult PLUGIN_API PortEditHandler::beginEdit(ParamID id) {
         return kInvalidArgument;
     // Only the outermost of nested gestures reaches the host.
     if (openGestures_[id]++ == 0 && touch_ && touch_->touch)
-        touch_->touch(touch_->handle, parameterPort(id), true);
+        touch_->touch(touch_->handle, ports_.parameterPort(id), true);
     return kResultOk;
 }
 
@@ -32,7 +33,7 @@ tresult PLUGIN_API PortEditHandler::performEdit(ParamID id, ParamValue normalize
     written_[id] = true;
     lastWritten_[id] = value;
     if (write_)
-        write_(controller_, parameterPort(id), sizeof(float), 0, &value);
+        write_(controller_, ports_.parameterPort(id), sizeof(float), 0, &value);
     return kResultOk;
 }
 
@@ -40,7 +41,7 @@ tresult PLUGIN_API PortEditHandler::endEdit(ParamID id) {
     if (!editable(id) || openGestures_[id] == 0)
         return kInvalidArgument;
     if (--openGestures_[id] == 0 && touch_ && touch_->touch)
-        touch_->touch(touch_->handle, parameterPort(id), false);
+        touch_->touch(touch_->handle, ports_.parameterPort(id), false);
     return kResultOk;
 }
 

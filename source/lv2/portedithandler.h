@@ -7,8 +7,11 @@
 //
 // It also tells the UI which port events to leave alone: those of a control
 // the user holds, and the host's echo of the value just written.
+//
+// The ports are those of the plug-in the UI is shown for (stereo or mono).
 
 #include "parameters/parameterset.h"
+#include "portlayout.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
@@ -22,7 +25,8 @@ namespace qz::lv2 {
 class PortEditHandler final : public Steinberg::Vst::IComponentHandler {
 public:
     // touch may be null (the host offers no ui:touch).
-    PortEditHandler(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch);
+    PortEditHandler(const PortLayout& ports, LV2UI_Write_Function write, LV2UI_Controller controller,
+                    const LV2UI_Touch* touch);
 
     // Edits of ids outside the table or of meters are refused.
     Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
@@ -45,6 +49,7 @@ public:
 private:
     const ParameterDefinition* editable(Steinberg::Vst::ParamID id) const;
 
+    const PortLayout ports_;
     LV2UI_Write_Function write_;
     LV2UI_Controller controller_;
     const LV2UI_Touch* touch_;

@@ -11,7 +11,23 @@ std::string ascii(const char16_t* text) {
 }
 } // namespace
 
+std::string PortLayout::audioSymbol(AudioRole role, uint32_t channel) const {
+    const char* base = role == AudioRole::Input ? "in" : role == AudioRole::Output ? "out" : "key";
+    if (channels_ == 1)
+        return base;
+    return std::string(base) + (channel == 0 ? "_left" : "_right");
+}
+
+std::string PortLayout::audioName(AudioRole role, uint32_t channel) const {
+    const char* base = role == AudioRole::Input ? "Input" : role == AudioRole::Output ? "Output" : "Sidechain";
+    if (channels_ == 1)
+        return base;
+    return std::string(base) + (channel == 0 ? " Left" : " Right");
+}
+
 double normalizedFromPort(const ParameterDefinition& d, float portValue) {
+    if (isEnumeration(d))
+        return portValue >= 0.5f ? 1.0 : 0.0; // not-a-number: the first
     if (d.kind == ParamKind::Toggle) {
         const bool on = portValue > 0.0f;
         return (isEnablePort(d) ? !on : on) ? 1.0 : 0.0;
@@ -54,6 +70,10 @@ std::string portSymbol(const ParameterDefinition& d) {
 
 std::string portName(const ParameterDefinition& d) { return isEnablePort(d) ? "Enabled" : ascii(d.title); }
 
+std::string scalePointLabel(const ParameterDefinition& d, int value) {
+    return d.labels ? ascii(d.labels[value ? 1 : 0]) : std::string(value ? "On" : "Off");
+}
+
 std::string portUnit(const ParameterDefinition& d) {
     if (!isInputControl(d) && d.id != kReduction)
         return {};
@@ -62,6 +82,8 @@ std::string portUnit(const ParameterDefinition& d) {
         return "ms";
     if (units == "dB")
         return "db";
+    if (units == "%")
+        return "pc";
     return {};
 }
 

@@ -2,6 +2,11 @@
 //   qz-audio-compare frames FILE              prints "FRAMES RATE CHANNELS"
 //   qz-audio-compare to-float IN OUT.wav      copies IN as 32-bit float WAV
 //   qz-audio-compare to-double IN OUT.wav     copies IN as 64-bit float WAV
+//   qz-audio-compare join OUT.wav IN...       the channels of every IN in turn
+//                                             (same rate and length) as one
+//                                             32-bit float WAV: a file with
+//                                             an LV2 plug-in's key channels
+//                                             after its main ones, for lv2apply
 //   qz-audio-compare channels IN OUT.wav FIRST COUNT
 //                                             copies COUNT channels from FIRST
 //                                             (0-based) as 32-bit float WAV
@@ -23,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,6 +77,30 @@ bool writeWav(const std::string& path, const Audio& audio, int subtype = SF_FORM
     const sf_count_t put = sf_writef_double(file, audio.samples.data(), audio.frames);
     sf_close(file);
     return put == audio.frames;
+}
+
+// Appends the channels of part after those out has (the first part sets
+// the rate and the length).
+bool appendChannels(Audio& out, const Audio& part)
+{
+    if (out.channels == 0) {
+        out = part;
+        return true;
+    }
+    if (part.rate != out.rate || part.frames != out.frames)
+        return false;
+    const int channels = out.channels + part.channels;
+    std::vector<double> samples(static_cast<size_t>(out.frames) * static_cast<size_t>(channels));
+    for (long long i = 0; i < out.frames; ++i) {
+        for (int c = 0; c < out.channels; ++c)
+            samples[static_cast<size_t>(i * channels + c)] = out.samples[static_cast<size_t>(i * out.channels + c)];
+        for (int c = 0; c < part.channels; ++c)
+            samples[static_cast<size_t>(i * channels + out.channels + c)] =
+                part.samples[static_cast<size_t>(i * part.channels + c)];
+    }
+    out.channels = channels;
+    out.samples = std::move(samples);
+    return true;
 }
 
 struct Difference {
@@ -196,6 +226,7 @@ int usage()
     std::fprintf(stderr, "usage: qz-audio-compare frames FILE\n"
                          "       qz-audio-compare to-float IN OUT.wav\n"
                          "       qz-audio-compare to-double IN OUT.wav\n"
+                         "       qz-audio-compare join OUT.wav IN...\n"
                          "       qz-audio-compare channels IN OUT.wav FIRST COUNT\n"
                          "       qz-audio-compare reverse IN OUT.wav\n"
                          "       qz-audio-compare delay IN OUT.wav N\n"
@@ -257,6 +288,19 @@ int main(int argc, char** argv)
             return 2;
         }
         return writeWav(argv[3], part) ? 0 : 2;
+    }
+    if (command == "join" && argc >= 4) {
+        Audio joined;
+        for (int i = 3; i < argc; ++i) {
+            Audio part;
+            if (!readAudio(argv[i], part))
+                return 2;
+            if (!appendChannels(joined, part)) {
+                std::fprintf(stderr, "qz-audio-compare: %s differs from %s in rate or length\n", argv[i], argv[3]);
+                return 2;
+            }
+        }
+        return writeWav(argv[2], joined) ? 0 : 2;
     }
     if (command == "compare" && argc >= 4) {
         double tolerance = 1e-6;

@@ -1,13 +1,15 @@
-// run() never allocates, on any path: every allocation the process is asked
-// for while a run is under way is counted.
+// run() never allocates, on any path of either plug-in: every allocation the
+// process is asked for while a run is under way is counted.
 #include "support/allocationhook.h"
 
 #include "lv2testhost.h"
 
+#include "lv2/bundleplugins.h"
 #include "lv2/inlinedisplayext.h"
 #include "lv2/lv2uris.h"
 #include "lv2/portlayout.h"
 #include "parameters/parameterset.h"
+#include "parameters/parametervalues.h"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +24,13 @@ namespace {
 
 using namespace qz;
 
-TEST(Lv2Allocation, CountingSeesThePluginsAllocations) {
-    lv2test::World world;
-    lv2test::Instance instance(world, world.plugin(lv2::kPluginUri));
-    ASSERT_TRUE(instance.ok());
-    instance.connectAll();
-    CountAllocations counter;
-    instance.activate(); // sizes the delay line inside the plug-in
-    EXPECT_GT(counter.count(), 0) << "the hook reaches the plug-in";
-}
-
-TEST(Lv2Allocation, NoneInRunOnAnyPath) {
+void noneInRunOnAnyPath(const lv2::BundlePlugin& which) {
+    const lv2::PortLayout& ports = which.ports;
+    const uint32_t channels = ports.channels();
     lv2test::World world;
     lv2test::InstanceOptions options;
     options.maxBlockLength = 512;
-    lv2test::Instance instance(world, world.plugin(lv2::kPluginUri), options);
+    lv2test::Instance instance(world, world.plugin(which.uri), options);
     ASSERT_TRUE(instance.ok());
     instance.connectAll();
     instance.activate();
@@ -53,10 +47,14 @@ TEST(Lv2Allocation, NoneInRunOnAnyPath) {
             return LV2_STATE_SUCCESS;
         },
         &record, 0, nullptr);
-    ASSERT_EQ(record.size(), 60u);
+    ASSERT_EQ(record.size(), static_cast<size_t>(kStateSize));
 
     std::vector<float> spare[2] = {std::vector<float>(4096), std::vector<float>(4096)};
-    auto control = [&](uint32_t id) -> float& { return instance.control(lv2::parameterPort(id)); };
+    auto control = [&](uint32_t id) -> float& { return instance.control(ports.parameterPort(id)); };
+    const auto connectKey = [&](bool connected) {
+        for (uint32_t c = 0; c < channels; ++c)
+            instance.connect(ports.key(c), connected ? instance.audio(ports.key(c)) : nullptr);
+    };
     struct Step {
         const char* path;
         std::function<void()> prepare;
@@ -64,24 +62,28 @@ TEST(Lv2Allocation, NoneInRunOnAnyPath) {
     };
     const Step steps[] = {
         {"processing", [] {}, 512},
-        {"every control changed", [&] {
+        {"every control changed, the key heard", [&] {
              control(kAttack) = 5, control(kRelease) = 120, control(kThreshold) = -30, control(kRatio) = 8;
              control(kOutputGain) = 6, control(kSoftKnee) = 1, control(kLookAhead) = 1;
+             control(kSidechain) = 1, control(kMix) = 40;
          }, 512},
         {"a block above the announced maximum", [] {}, 4096},
         {"zero frames", [] {}, 0},
+        {"one key port", [&] { instance.connect(ports.key(channels - 1), nullptr); }, 512},
+        {"no key port", [&] { connectKey(false); }, 512},
+        {"the key again", [&] { connectKey(true); }, 512},
         {"in place", [&] {
-             instance.connect(lv2::kOutputLeft, instance.audio(lv2::kInputLeft));
-             instance.connect(lv2::kOutputRight, instance.audio(lv2::kInputRight));
+             for (uint32_t c = 0; c < channels; ++c)
+                 instance.connect(ports.output(c), instance.audio(ports.input(c)));
          }, 512},
         {"moved buffers", [&] {
-             instance.connect(lv2::kOutputLeft, spare[0].data());
-             instance.connect(lv2::kOutputRight, spare[1].data());
+             for (uint32_t c = 0; c < channels; ++c)
+                 instance.connect(ports.output(c), spare[c].data());
          }, 512},
         {"bypass", [&] { control(kBypass) = 0; }, 512},
-        {"a missing audio buffer", [&] { instance.connect(lv2::kInputRight, nullptr); }, 512},
+        {"a missing audio buffer", [&] { instance.connect(ports.input(channels - 1), nullptr); }, 512},
         {"after a restore", [&] {
-             instance.connect(lv2::kInputRight, instance.audio(lv2::kInputRight));
+             instance.connect(ports.input(channels - 1), instance.audio(ports.input(channels - 1)));
              const uint32_t key = instance.urids().map(lv2::kStatePropertyUri);
              const uint32_t chunk = instance.urids().map(LV2_ATOM__Chunk);
              struct Offer {
@@ -102,12 +104,33 @@ TEST(Lv2Allocation, NoneInRunOnAnyPath) {
     };
     for (const Step& step : steps) {
         step.prepare();
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < 4096; ++i)
-                instance.audio(lv2::kInputLeft + c)[i] = 0.9f * std::sin(0.03f * i + c);
+        for (uint32_t c = 0; c < channels; ++c)
+            for (int i = 0; i < 4096; ++i) {
+                instance.audio(ports.input(c))[i] = 0.9f * std::sin(0.03f * i + c);
+                instance.audio(ports.key(c))[i] = 0.5f * std::sin(0.011f * i + c);
+            }
         CountAllocations counter;
         instance.run(step.frames);
         EXPECT_EQ(counter.count(), 0) << step.path;
+    }
+}
+
+TEST(Lv2Allocation, CountingSeesThePluginsAllocations) {
+    lv2test::World world;
+    lv2test::Instance instance(world, world.plugin(lv2::kPluginUri));
+    ASSERT_TRUE(instance.ok());
+    instance.connectAll();
+    CountAllocations counter;
+    instance.activate(); // sizes the delay line inside the plug-in
+    EXPECT_GT(counter.count(), 0) << "the hook reaches the plug-in";
+}
+
+// Each plug-in of the bundle (stereo and mono), on every path: the key
+// connected and heard, one key port, none, and the rest.
+TEST(Lv2Allocation, NoneInRunOnAnyPath) {
+    for (const lv2::BundlePlugin& which : lv2::kBundlePlugins) {
+        SCOPED_TRACE(which.name);
+        noneInRunOnAnyPath(which);
     }
 }
 
@@ -134,9 +157,9 @@ TEST(Lv2Allocation, NoneInRunWithTheStripDisplayShown) {
         const float amplitude = block < 200 ? 0.9f : 0.0f;
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < 512; ++i)
-                instance.audio(lv2::kInputLeft + c)[i] = amplitude * std::sin(0.13f * (block * 512 + i));
+                instance.audio(lv2::kStereoPorts.input(c))[i] = amplitude * std::sin(0.13f * (block * 512 + i));
         if (block == 300)
-            instance.control(lv2::parameterPort(kThreshold)) = -35;
+            instance.control(lv2::kStereoPorts.parameterPort(kThreshold)) = -35;
         {
             CountAllocations counter;
             instance.run(512);

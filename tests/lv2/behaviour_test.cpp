@@ -15,6 +15,7 @@
 #include <lv2/atom/atom.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -34,11 +35,13 @@ struct Plugin {
         if (instance.ok())
             instance.connectAll();
     }
-    float& control(uint32_t id) { return instance.control(lv2::parameterPort(id)); }
+    float& control(uint32_t id) { return instance.control(lv2::kStereoPorts.parameterPort(id)); }
+    float* in(uint32_t c) { return instance.audio(lv2::kStereoPorts.input(c)); }
+    float* out(uint32_t c) { return instance.audio(lv2::kStereoPorts.output(c)); }
     void fill(int n, float left, float right) {
         for (int i = 0; i < n; ++i) {
-            instance.audio(lv2::kInputLeft)[i] = left * std::sin(0.05f * i);
-            instance.audio(lv2::kInputRight)[i] = right * std::sin(0.07f * i);
+            in(0)[i] = left * std::sin(0.05f * i);
+            in(1)[i] = right * std::sin(0.07f * i);
         }
     }
 };
@@ -83,6 +86,29 @@ std::vector<uint8_t> recordOf(const ParameterValues& values) {
     return {stream.getData(), stream.getData() + stream.getSize()};
 }
 
+// Little-endian bytes of a value, as the record holds them.
+template <typename T>
+void append(std::vector<uint8_t>& bytes, T value) {
+    static_assert(std::endian::native == std::endian::little);
+    uint8_t raw[sizeof value];
+    std::memcpy(raw, &value, sizeof value);
+    bytes.insert(bytes.end(), raw, raw + sizeof value);
+}
+
+// The record as the first release wrote it, written out here by hand: a
+// reserved 64-bit zero, Attack, Release, Threshold, Ratio and Output Gain as
+// 64-bit floats, Soft Knee, Look Ahead and Bypass as 32-bit integers.
+std::vector<uint8_t> earlierRecordOf(const ParameterValues& v) {
+    std::vector<uint8_t> bytes;
+    append(bytes, int64_t{0});
+    for (double d : {v.attack, v.release, v.threshold, v.ratio, v.outputGain})
+        append(bytes, d);
+    append(bytes, int32_t{v.softKnee});
+    append(bytes, int32_t{v.lookAhead ? 1 : 0});
+    append(bytes, int32_t{v.bypass ? 1 : 0});
+    return bytes;
+}
+
 Stored save(Plugin& p) {
     Stored s;
     const LV2_State_Interface* state = p.instance.stateInterface();
@@ -105,10 +131,10 @@ TEST(Lv2Plugin, EnablePortOffGivesTheInputDelayedByTheLatencyWithMetersAtZero) {
     std::vector<float> left, right; // every input sample so far
     const auto runBlock = [&](float l, float r) {
         p.fill(512, l, r);
-        left.insert(left.end(), p.instance.audio(lv2::kInputLeft), p.instance.audio(lv2::kInputLeft) + 512);
-        right.insert(right.end(), p.instance.audio(lv2::kInputRight), p.instance.audio(lv2::kInputRight) + 512);
+        left.insert(left.end(), p.in(0), p.in(0) + 512);
+        right.insert(right.end(), p.in(1), p.in(1) + 512);
         p.instance.run(512);
-        EXPECT_EQ(p.instance.control(lv2::kLatencyPort), 239.0f) << "the latency stays what it was";
+        EXPECT_EQ(p.instance.control(lv2::kStereoPorts.latencyPort()), 239.0f) << "the latency stays what it was";
     };
     for (int block = 0; block < 8; ++block)
         runBlock(0.9f, -0.7f); // compressing, meters up
@@ -125,13 +151,13 @@ TEST(Lv2Plugin, EnablePortOffGivesTheInputDelayedByTheLatencyWithMetersAtZero) {
     // Past the 10 ms fade: the input 239 samples later, bit for bit.
     for (size_t i = 480; i < 512 * 3; ++i) {
         const size_t n = off + i;
-        ASSERT_EQ(p.instance.audio(lv2::kOutputLeft)[n % 512], left[n - 239]) << n;
-        ASSERT_EQ(p.instance.audio(lv2::kOutputRight)[n % 512], right[n - 239]) << n;
+        ASSERT_EQ(p.out(0)[n % 512], left[n - 239]) << n;
+        ASSERT_EQ(p.out(1)[n % 512], right[n - 239]) << n;
     }
     // Back on: the processed signal returns (after the fade), meters too.
     p.control(kBypass) = 1.0f;
     runBlock(0.8f, 0.6f);
-    EXPECT_NE(p.instance.audio(lv2::kOutputLeft)[500], left[left.size() - 12 - 239]);
+    EXPECT_NE(p.out(0)[500], left[left.size() - 12 - 239]);
     EXPECT_GT(p.control(kVuIn), 0.5f);
 }
 
@@ -152,11 +178,11 @@ TEST(Lv2Plugin, HotLevelsAreTurnedDownByBothKnees) {
             p.instance.activate();
             const float amplitude = std::pow(10.0f, row.levelDb / 20.0f);
             for (int block = 0; block < 48; ++block) { // half a second
-                std::fill_n(p.instance.audio(lv2::kInputLeft), 512, amplitude);
-                std::fill_n(p.instance.audio(lv2::kInputRight), 512, amplitude);
+                std::fill_n(p.in(0), 512, amplitude);
+                std::fill_n(p.in(1), 512, amplitude);
                 p.instance.run(512);
             }
-            const float out = p.instance.audio(lv2::kOutputLeft)[511];
+            const float out = p.out(0)[511];
             ASSERT_TRUE(std::isfinite(out));
             EXPECT_NEAR(20.0 * std::log10(out / amplitude), row.gainDb, 0.01)
                 << (soft ? "soft" : "hard") << " knee at " << row.levelDb << " dBFS";
@@ -170,18 +196,18 @@ TEST(Lv2Plugin, WithoutActivationOrAnAudioBufferNothingIsComputed) {
     // run before activate: the audio passes through undelayed, meters 0.
     p.fill(256, 0.9f, 0.9f);
     p.instance.run(256);
-    EXPECT_EQ(std::memcmp(p.instance.audio(lv2::kOutputLeft), p.instance.audio(lv2::kInputLeft), 256 * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(p.out(0), p.in(0), 256 * sizeof(float)), 0);
     EXPECT_EQ(p.control(kVuIn), 0.0f);
 
     // An input left unconnected: the outputs there are silenced, meters 0.
     p.instance.activate();
     p.instance.run(256);
     ASSERT_GT(p.control(kVuIn), 0.0f);
-    p.instance.connect(lv2::kInputRight, nullptr);
+    p.instance.connect(lv2::kStereoPorts.input(1), nullptr);
     p.instance.run(256);
     for (int i = 0; i < 256; ++i) {
-        ASSERT_EQ(p.instance.audio(lv2::kOutputLeft)[i], 0.0f) << i;
-        ASSERT_EQ(p.instance.audio(lv2::kOutputRight)[i], 0.0f) << i;
+        ASSERT_EQ(p.out(0)[i], 0.0f) << i;
+        ASSERT_EQ(p.out(1)[i], 0.0f) << i;
     }
     EXPECT_EQ(p.control(kVuIn), 0.0f);
 }
@@ -194,10 +220,10 @@ TEST(Lv2Plugin, LatencyPortCarriesTheDelayInSamples) {
         ASSERT_TRUE(p.instance.ok());
         p.instance.activate();
         p.instance.run(0); // a run of no samples still reports
-        EXPECT_EQ(p.instance.control(lv2::kLatencyPort), latency) << rate;
+        EXPECT_EQ(p.instance.control(lv2::kStereoPorts.latencyPort()), latency) << rate;
         p.control(kLookAhead) = 1.0f; // look-ahead never changes it
         p.instance.run(64);
-        EXPECT_EQ(p.instance.control(lv2::kLatencyPort), latency) << rate;
+        EXPECT_EQ(p.instance.control(lv2::kStereoPorts.latencyPort()), latency) << rate;
     }
 }
 
@@ -217,6 +243,8 @@ TEST(Lv2State, SavesTheVst3RecordOfItsSettingsAsOneChunk) {
     p.control(kThreshold) = -30.0f;
     p.control(kSoftKnee) = 1.0f;
     p.control(kLookAhead) = 1.0f;
+    p.control(kSidechain) = 1.0f;
+    p.control(kMix) = 40.0f;
     p.instance.activate();
     p.instance.run(16);
     const Stored s = save(p);
@@ -230,8 +258,90 @@ TEST(Lv2State, SavesTheVst3RecordOfItsSettingsAsOneChunk) {
     expected.threshold = 0.25;
     expected.softKnee = 1;
     expected.lookAhead = true;
+    expected.sidechain = true;
+    expected.mix = 0.4;
     EXPECT_EQ(s.bytes, recordOf(expected));
-    ASSERT_EQ(s.bytes.size(), static_cast<size_t>(kStateRecordSize));
+    ASSERT_EQ(s.bytes.size(), static_cast<size_t>(kStateSize));
+    // The first 60 bytes are what the first release wrote for the same
+    // settings, so that it still reads the record; Sidechain and Mix follow,
+    // after the extension's tag and version.
+    EXPECT_EQ(std::vector<uint8_t>(s.bytes.begin(), s.bytes.begin() + kStateRecordSize), earlierRecordOf(expected));
+    std::vector<uint8_t> extension;
+    append(extension, uint32_t{0x717A0001});
+    append(extension, int32_t{1});
+    append(extension, 0.4);
+    EXPECT_EQ(std::vector<uint8_t>(s.bytes.begin() + kStateRecordSize, s.bytes.end()), extension);
+}
+
+// A session or preset saved by an earlier release holds the 60-byte record:
+// it restores, with Sidechain Internal and Mix 100 %, whatever they were.
+TEST(Lv2State, AnEarlierReleasesRecordRestoresWithTheAddedSettingsAtTheirDefaults) {
+    Plugin p;
+    ASSERT_TRUE(p.instance.ok());
+    const uint32_t key = p.instance.urids().map(lv2::kStatePropertyUri);
+    const uint32_t chunk = p.instance.urids().map(LV2_ATOM__Chunk);
+    ParameterValues keyed;
+    keyed.sidechain = true;
+    keyed.mix = 0.25;
+    Offered current{key, chunk, recordOf(keyed)};
+    ASSERT_EQ(restore(p, current), LV2_STATE_SUCCESS);
+    ASSERT_EQ(save(p).bytes, recordOf(keyed));
+
+    ParameterValues earlier; // away from the defaults in every first-release setting
+    earlier.attack = 0.1;
+    earlier.release = 0.2;
+    earlier.threshold = 0.25;
+    earlier.ratio = 0.75;
+    earlier.outputGain = 0.6;
+    earlier.softKnee = 1;
+    earlier.lookAhead = true;
+    earlier.bypass = true;
+    const std::vector<uint8_t> old = earlierRecordOf(earlier);
+    ASSERT_EQ(old.size(), static_cast<size_t>(kStateRecordSize));
+    std::vector<uint8_t> untagged = old; // 16 bytes after it that are no extension
+    untagged.insert(untagged.end(), 16, 0xAB);
+    const std::vector<uint8_t> whole = recordOf(keyed);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } rows[] = {
+        {"the 60-byte record", old},
+        {"followed by bytes without the tag", untagged},
+        {"followed by a cut-off extension", [&] {
+             std::vector<uint8_t> cut = old;
+             cut.insert(cut.end(), whole.begin() + kStateRecordSize, whole.end() - 1);
+             return cut;
+         }()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(restore(p, current), LV2_STATE_SUCCESS);
+        Offered offered{key, chunk, row.bytes};
+        EXPECT_EQ(restore(p, offered), LV2_STATE_SUCCESS);
+        const std::vector<uint8_t> saved = save(p).bytes;
+        EXPECT_EQ(saved, recordOf(earlier)) << "Internal and 100 %, the rest as the record says";
+        ASSERT_EQ(saved.size(), static_cast<size_t>(kStateSize));
+        EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + kStateRecordSize), old);
+    }
+    // The host restores the ports it saved with the record; an earlier
+    // release saved none for Sidechain and Mix, which stay at their defaults
+    // in a new instance: the record stays in force while processing.
+    Plugin fresh;
+    ASSERT_TRUE(fresh.instance.ok());
+    Offered offered{fresh.instance.urids().map(lv2::kStatePropertyUri),
+                    fresh.instance.urids().map(LV2_ATOM__Chunk), old};
+    ASSERT_EQ(restore(fresh, offered), LV2_STATE_SUCCESS);
+    fresh.control(kAttack) = lv2::portFromNormalized(kParameterSet[kAttack], earlier.attack);
+    fresh.control(kRelease) = lv2::portFromNormalized(kParameterSet[kRelease], earlier.release);
+    fresh.control(kThreshold) = lv2::portFromNormalized(kParameterSet[kThreshold], earlier.threshold);
+    fresh.control(kRatio) = lv2::portFromNormalized(kParameterSet[kRatio], earlier.ratio);
+    fresh.control(kOutputGain) = lv2::portFromNormalized(kParameterSet[kOutputGain], earlier.outputGain);
+    fresh.control(kSoftKnee) = 1.0f;
+    fresh.control(kLookAhead) = 1.0f;
+    fresh.control(kBypass) = 0.0f;
+    fresh.instance.activate();
+    fresh.instance.run(64);
+    EXPECT_EQ(save(fresh).bytes, recordOf(earlier));
 }
 
 TEST(Lv2State, ControlsOutsideTheirRangeAreLimitedBeforeTheyAreStored) {
@@ -266,7 +376,7 @@ TEST(Lv2State, RestoredRecordTakesEffect) {
     p.instance.run(512);
     // Bypassed from the start: the input delayed by the latency.
     for (int i = 0; i < 512; ++i)
-        ASSERT_EQ(p.instance.audio(lv2::kOutputLeft)[i], i < 239 ? 0.0f : p.instance.audio(lv2::kInputLeft)[i - 239])
+        ASSERT_EQ(p.out(0)[i], i < 239 ? 0.0f : p.in(0)[i - 239])
             << i;
     EXPECT_EQ(save(p).bytes, recordOf(bypassed));
 }
@@ -290,7 +400,9 @@ TEST(Lv2State, MissingShortOrForeignPropertiesRestoreNothingAndFail) {
         LV2_State_Status expected;
     } rows[] = {
         {"missing", {key, chunk, record, false}, LV2_STATE_ERR_NO_PROPERTY},
-        {"short", {key, chunk, std::vector<uint8_t>(record.begin(), record.end() - 1)}, LV2_STATE_ERR_UNKNOWN},
+        {"short of the first release's 60 bytes",
+         {key, chunk, std::vector<uint8_t>(record.begin(), record.begin() + kStateRecordSize - 1)},
+         LV2_STATE_ERR_UNKNOWN},
         {"empty", {key, chunk, {}}, LV2_STATE_ERR_UNKNOWN},
         {"foreign type", {key, p.instance.urids().map(LV2_ATOM__String), record}, LV2_STATE_ERR_BAD_TYPE},
         {"another key", {p.instance.urids().map("urn:someone-else:state"), chunk, record}, LV2_STATE_ERR_NO_PROPERTY},

@@ -1,22 +1,36 @@
-// The bundle as a host discovers it: every port and property, checked
-// against the parameter table the VST 3 edition is built from.
+// The bundle as a host discovers it: every port and property of each of its
+// plug-ins (stereo and mono), checked against the parameter table the VST 3
+// edition is built from.
 #include "lv2testhost.h"
 
+#include "lv2/bundleplugins.h"
 #include "lv2/lv2uris.h"
 #include "lv2/portlayout.h"
 #include "parameters/parameterset.h"
 
 #include <gtest/gtest.h>
 
+#include <lv2/core/lv2.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
 
-#include <iterator>
-#include <set>
+#include <dlfcn.h>
 
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
+
+namespace qz::lv2 {
+// Test names and messages show the plug-in's name.
+void PrintTo(const BundlePlugin& plugin, std::ostream* os) { *os << plugin.name; }
+} // namespace qz::lv2
 
 namespace {
 
@@ -29,9 +43,11 @@ std::string ascii(const char16_t* text) {
     return out;
 }
 
-struct Description : ::testing::Test {
+struct Description : ::testing::TestWithParam<lv2::BundlePlugin> {
     lv2test::World world;
-    const LilvPlugin* plugin = world.plugin(lv2::kPluginUri);
+    const lv2::BundlePlugin& expected = GetParam();
+    const lv2::PortLayout& ports = expected.ports;
+    const LilvPlugin* plugin = world.plugin(expected.uri);
 
     const LilvPort* port(uint32_t index) const { return lilv_plugin_get_port_by_index(plugin, index); }
     bool is(uint32_t index, const char* classUri) { return lilv_port_is_a(plugin, port(index), world.uri(classUri)); }
@@ -79,10 +95,10 @@ struct Description : ::testing::Test {
 
 const std::string kLv2 = "http://lv2plug.in/ns/lv2core#";
 
-TEST_F(Description, PluginIsFoundWithItsNameVendorClassAndExtensions) {
+TEST_P(Description, PluginIsFoundWithItsNameVendorClassAndExtensions) {
     ASSERT_NE(plugin, nullptr) << "LV2_PATH=" << getenv("LV2_PATH");
     LilvNode* name = lilv_plugin_get_name(plugin);
-    EXPECT_STREQ(lilv_node_as_string(name), "qz HV2R");
+    EXPECT_STREQ(lilv_node_as_string(name), expected.name);
     lilv_node_free(name);
     LilvNode* author = lilv_plugin_get_author_name(plugin);
     ASSERT_NE(author, nullptr);
@@ -119,7 +135,7 @@ std::set<std::string> valuesOf(LilvWorld* world, const LilvNode* subject, const 
     return out;
 }
 
-TEST_F(Description, TheUiIsAnX11UiThatNeedsAParentAndIdleCallsAndIsSentTheMeters) {
+TEST_P(Description, TheUiIsAnX11UiThatNeedsAParentAndIdleCallsAndIsSentTheMeters) {
     ASSERT_NE(plugin, nullptr);
     LilvUIs* uis = lilv_plugin_get_uis(plugin);
     ASSERT_EQ(lilv_uis_size(uis), 1u);
@@ -142,7 +158,8 @@ TEST_F(Description, TheUiIsAnX11UiThatNeedsAParentAndIdleCallsAndIsSentTheMeters
     EXPECT_EQ(valuesOf(w, subject, world.uri(kLv2 + "extensionData")),
               (std::set<std::string> {LV2_UI__idleInterface}));
 
-    // Exactly the meters (the output controls but latency) are asked for.
+    // Exactly the meters (the output controls but latency) are asked for,
+    // for each plug-in the UI serves.
     std::set<std::string> meters;
     for (const ParameterDefinition& d : kParameterSet)
         if (!lv2::isInputControl(d))
@@ -151,7 +168,11 @@ TEST_F(Description, TheUiIsAnX11UiThatNeedsAParentAndIdleCallsAndIsSentTheMeters
     LilvNodes* notifications = lilv_world_find_nodes(w, subject, world.uri(LV2_UI__portNotification), nullptr);
     LILV_FOREACH (nodes, i, notifications) {
         const LilvNode* notification = lilv_nodes_get(notifications, i);
-        EXPECT_EQ(valuesOf(w, notification, world.uri(LV2_UI__plugin)), (std::set<std::string> {lv2::kPluginUri}));
+        const std::set<std::string> forPlugin = valuesOf(w, notification, world.uri(LV2_UI__plugin));
+        ASSERT_EQ(forPlugin.size(), 1u);
+        EXPECT_NE(lv2::findBundlePlugin(*forPlugin.begin()), nullptr) << *forPlugin.begin();
+        if (*forPlugin.begin() != expected.uri)
+            continue;
         EXPECT_EQ(valuesOf(w, notification, world.uri(LV2_UI__protocol)),
                   (std::set<std::string> {LV2_UI__floatProtocol}));
         for (const std::string& symbol : valuesOf(w, notification, world.uri(kLv2 + "symbol")))
@@ -162,31 +183,50 @@ TEST_F(Description, TheUiIsAnX11UiThatNeedsAParentAndIdleCallsAndIsSentTheMeters
     lilv_uis_free(uis);
 }
 
-TEST_F(Description, AudioPortsAreTwoInTwoOut) {
+// Each main channel in and out, and the key's channels as side-chain
+// inputs the host may leave unconnected.
+TEST_P(Description, AudioPortsAreTheChannelsInAndOutAndTheKey) {
     ASSERT_NE(plugin, nullptr);
-    EXPECT_EQ(lilv_plugin_get_num_ports(plugin), static_cast<uint32_t>(lv2::kPortCount));
+    const uint32_t channels = ports.channels();
+    EXPECT_EQ(lilv_plugin_get_num_ports(plugin), ports.portCount());
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, world.uri(LILV_URI_AUDIO_PORT), world.uri(LILV_URI_INPUT_PORT),
                                                  nullptr),
-              2u);
+              2 * channels);
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, world.uri(LILV_URI_AUDIO_PORT),
                                                  world.uri(LILV_URI_OUTPUT_PORT), nullptr),
-              2u);
-    const struct {
+              channels);
+    struct Audio {
         uint32_t index;
         const char* symbol;
-        bool input;
-    } audio[] = {{0, "in_left", true}, {1, "in_right", true}, {2, "out_left", false}, {3, "out_right", false}};
-    for (const auto& a : audio) {
-        EXPECT_TRUE(is(a.index, LILV_URI_AUDIO_PORT)) << a.symbol;
-        EXPECT_TRUE(is(a.index, a.input ? LILV_URI_INPUT_PORT : LILV_URI_OUTPUT_PORT)) << a.symbol;
+        const char* name;
+        bool input, key;
+    };
+    const std::vector<Audio> audio =
+        channels == 2 ? std::vector<Audio>{{0, "in_left", "Input Left", true, false},
+                                           {1, "in_right", "Input Right", true, false},
+                                           {2, "out_left", "Output Left", false, false},
+                                           {3, "out_right", "Output Right", false, false},
+                                           {21, "key_left", "Sidechain Left", true, true},
+                                           {22, "key_right", "Sidechain Right", true, true}}
+                      : std::vector<Audio>{{0, "in", "Input", true, false},
+                                           {1, "out", "Output", false, false},
+                                           {19, "key", "Sidechain", true, true}};
+    ASSERT_EQ(audio.size(), 3 * channels);
+    for (const Audio& a : audio) {
+        SCOPED_TRACE(a.symbol);
+        EXPECT_TRUE(is(a.index, LILV_URI_AUDIO_PORT));
+        EXPECT_TRUE(is(a.index, a.input ? LILV_URI_INPUT_PORT : LILV_URI_OUTPUT_PORT));
         EXPECT_EQ(symbol(a.index), a.symbol);
+        EXPECT_EQ(name(a.index), a.name);
+        EXPECT_EQ(has(a.index, (kLv2 + "isSideChain").c_str()), a.key);
+        EXPECT_EQ(has(a.index, LV2_CORE__connectionOptional), a.key);
     }
 }
 
-TEST_F(Description, EveryParameterIsAControlPortAsTheTableSays) {
+TEST_P(Description, EveryParameterIsAControlPortAsTheTableSays) {
     ASSERT_NE(plugin, nullptr);
     for (const ParameterDefinition& d : kParameterSet) {
-        const uint32_t index = lv2::parameterPort(d.id);
+        const uint32_t index = ports.parameterPort(d.id);
         const std::string title = ascii(d.title);
         SCOPED_TRACE(title);
         const bool bypass = (d.flags & ParamFlags::kIsBypass) != 0;
@@ -202,49 +242,110 @@ TEST_F(Description, EveryParameterIsAControlPortAsTheTableSays) {
         // The host's enable port: 1 processes, so its default is "not bypassed".
         EXPECT_EQ(r.def, static_cast<float>(bypass ? 1.0 - d.defaultPlain : d.defaultPlain));
 
-        EXPECT_EQ(has(index, (kLv2 + "toggled").c_str()), d.kind == ParamKind::Toggle);
+        // Switches are toggled, but one with texts of its own for its states
+        // (Sidechain) is an integer with those texts as its two values.
+        const bool labelled = d.kind == ParamKind::Toggle && d.labels;
+        EXPECT_EQ(has(index, (kLv2 + "toggled").c_str()), d.kind == ParamKind::Toggle && !labelled);
+        EXPECT_EQ(has(index, (kLv2 + "enumeration").c_str()), labelled);
+        EXPECT_EQ(has(index, (kLv2 + "integer").c_str()), labelled);
+        LilvScalePoints* points = lilv_port_get_scale_points(plugin, port(index));
+        std::map<float, std::string> scale;
+        LILV_FOREACH (scale_points, i, points) {
+            const LilvScalePoint* point = lilv_scale_points_get(points, i);
+            scale[lilv_node_as_float(lilv_scale_point_get_value(point))] =
+                lilv_node_as_string(lilv_scale_point_get_label(point));
+        }
+        lilv_scale_points_free(points);
+        if (labelled)
+            EXPECT_EQ(scale, (std::map<float, std::string>{{0.0f, ascii(d.labels[0])}, {1.0f, ascii(d.labels[1])}}));
+        else
+            EXPECT_TRUE(scale.empty());
         EXPECT_EQ(has(index, LV2_PORT_PROPS__logarithmic), d.kind == ParamKind::Exponential);
         EXPECT_EQ(value(index, (kLv2 + "designation").c_str()), bypass ? kLv2 + "enabled" : "");
 
-        // Units where the port's value is in one: the settings in ms and dB,
-        // the Reduction meter in dB. The level meters carry a 0 to 1
+        // Units where the port's value is in one: the settings in ms, dB and
+        // %, the Reduction meter in dB. The level meters carry a 0 to 1
         // reading, which is no level in dB.
         const std::string units = ascii(d.units);
         std::string expectedUnit;
         if (!readOnly && units == "ms")
             expectedUnit = LV2_UNITS__ms;
+        if (!readOnly && units == "%")
+            expectedUnit = LV2_UNITS__pc;
         if ((!readOnly || d.id == kReduction) && units == "dB")
             expectedUnit = LV2_UNITS__db;
         EXPECT_EQ(value(index, LV2_UNITS__unit), expectedUnit);
     }
 }
 
-TEST_F(Description, PortSymbolsAreStableNames) {
+TEST_P(Description, PortSymbolsAreStableNames) {
     ASSERT_NE(plugin, nullptr);
     // Hosts save port values by symbol, some by index: neither changes. A
-    // port added later comes after the last one (the latency port).
-    const char* symbols[] = {"attack", "release", "threshold", "ratio", "output_gain", "soft_knee", "look_ahead",
-                             "vu_in", "vu_out", "over_in", "over_out", "above", "enabled", "latency", "reduction"};
-    ASSERT_EQ(std::size(symbols) + lv2::kFirstParameterPort, static_cast<size_t>(lv2::kPortCount));
-    for (uint32_t i = 0; i < std::size(symbols); ++i)
-        EXPECT_EQ(symbol(lv2::kFirstParameterPort + i), symbols[i]) << "port " << lv2::kFirstParameterPort + i;
+    // port added later comes after the last one: the first edition's ports
+    // end with the latency port (stereo: 0 to 17), the Reduction meter came
+    // next (18), then Sidechain, Mix and the key's audio inputs.
+    const std::vector<std::string> stereo = {
+        "in_left", "in_right", "out_left", "out_right", "attack", "release", "threshold", "ratio", "output_gain",
+        "soft_knee", "look_ahead", "vu_in", "vu_out", "over_in", "over_out", "above", "enabled", "latency",
+        "reduction", "sidechain", "mix", "key_left", "key_right"};
+    const std::vector<std::string> mono = {
+        "in", "out", "attack", "release", "threshold", "ratio", "output_gain", "soft_knee", "look_ahead", "vu_in",
+        "vu_out", "over_in", "over_out", "above", "enabled", "latency", "reduction", "sidechain", "mix", "key"};
+    const std::vector<std::string>& symbols = ports.channels() == 2 ? stereo : mono;
+    ASSERT_EQ(symbols.size(), static_cast<size_t>(ports.portCount()));
+    for (uint32_t i = 0; i < symbols.size(); ++i)
+        EXPECT_EQ(symbol(i), symbols[i]) << "port " << i;
     for (const ParameterDefinition& d : kParameterSet)
-        EXPECT_EQ(lv2::parameterOfPort(lv2::parameterPort(d.id)), d.id);
-    EXPECT_EQ(lv2::parameterOfPort(lv2::kLatencyPort), kParameterCount);
-    EXPECT_EQ(lv2::parameterOfPort(lv2::kPortCount), kParameterCount);
+        EXPECT_EQ(ports.parameterOfPort(ports.parameterPort(d.id)), d.id);
+    for (uint32_t c = 0; c < ports.channels(); ++c)
+        for (uint32_t audio : {ports.input(c), ports.output(c), ports.key(c)})
+            EXPECT_EQ(ports.parameterOfPort(audio), kParameterCount);
+    EXPECT_EQ(ports.parameterOfPort(ports.latencyPort()), kParameterCount);
+    EXPECT_EQ(ports.parameterOfPort(ports.portCount()), kParameterCount);
 }
 
-TEST_F(Description, LatencyIsReportedOnItsOwnOutputPort) {
+TEST_P(Description, LatencyIsReportedOnItsOwnOutputPort) {
     ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(lilv_plugin_has_latency(plugin));
     const uint32_t index = lilv_plugin_get_latency_port_index(plugin);
-    EXPECT_EQ(index, static_cast<uint32_t>(lv2::kLatencyPort));
+    EXPECT_EQ(index, ports.latencyPort());
     EXPECT_EQ(symbol(index), "latency");
     EXPECT_TRUE(is(index, LILV_URI_CONTROL_PORT));
     EXPECT_TRUE(is(index, LILV_URI_OUTPUT_PORT));
     EXPECT_TRUE(has(index, (kLv2 + "reportsLatency").c_str()));
     EXPECT_TRUE(has(index, (kLv2 + "integer").c_str()));
     EXPECT_EQ(value(index, (kLv2 + "designation").c_str()), kLv2 + "latency");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundle, Description, ::testing::ValuesIn(lv2::kBundlePlugins),
+                         [](const ::testing::TestParamInfo<lv2::BundlePlugin>& info) {
+                             return info.param.ports.channels() == 2 ? std::string("Stereo") : std::string("Mono");
+                         });
+
+TEST(Description, TheModuleHandsOutBothPluginsByIndex) {
+    lv2test::World world;
+    std::set<std::string> modules;
+    for (const lv2::BundlePlugin& expected : lv2::kBundlePlugins) {
+        const LilvPlugin* plugin = world.plugin(expected.uri);
+        ASSERT_NE(plugin, nullptr) << expected.uri;
+        modules.insert(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)));
+    }
+    // Both served by the one module...
+    ASSERT_EQ(modules.size(), 1u);
+    EXPECT_NE(modules.begin()->find(std::string("/qz-hv2r.lv2/") + lv2::kBinaryName), std::string::npos);
+    // ... in lv2_descriptor's order: stereo at 0, mono at 1, nothing after.
+    char* path = lilv_file_uri_parse(modules.begin()->c_str(), nullptr);
+    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    lilv_free(path);
+    ASSERT_NE(module, nullptr) << dlerror();
+    const auto descriptorAt = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)>(dlsym(module, "lv2_descriptor"));
+    ASSERT_NE(descriptorAt, nullptr);
+    ASSERT_NE(descriptorAt(0), nullptr);
+    ASSERT_NE(descriptorAt(1), nullptr);
+    EXPECT_STREQ(descriptorAt(0)->URI, lv2::kPluginUri);
+    EXPECT_STREQ(descriptorAt(1)->URI, lv2::kMonoPluginUri);
+    EXPECT_EQ(descriptorAt(2), nullptr);
+    dlclose(module);
 }
 
 } // namespace
@@ -274,6 +375,16 @@ TEST(PortValues, MapToTheNormalizedValuesOfTheVst3EditionAndBack) {
     EXPECT_EQ(lv2::normalizedFromPort(kParameterSet[kLookAhead], 0.25f), 1.0);
     EXPECT_EQ(lv2::normalizedFromPort(kParameterSet[kBypass], 0.25f), 0.0);
     EXPECT_EQ(lv2::normalizedFromPort(kParameterSet[kSoftKnee], -1.0f), 0.0);
+    // Sidechain is an integer port: its nearest value (0 Internal, 1 External).
+    const ParameterDefinition& sidechain = kParameterSet[kSidechain];
+    for (const auto& [port, normalized] : {std::pair{0.0f, 0.0}, {1.0f, 1.0}, {0.25f, 0.0}, {0.5f, 1.0}, {7.0f, 1.0},
+                                          {-1.0f, 0.0}, {std::nanf(""), 0.0}})
+        EXPECT_EQ(lv2::normalizedFromPort(sidechain, port), normalized) << port;
+    EXPECT_EQ(lv2::portFromNormalized(sidechain, 1.0), 1.0f);
+    EXPECT_EQ(lv2::portFromNormalized(sidechain, 0.0), 0.0f);
+    // Mix: percent, linear.
+    EXPECT_EQ(lv2::normalizedFromPort(kParameterSet[kMix], 40.0f), 0.4);
+    EXPECT_EQ(lv2::portFromNormalized(kParameterSet[kMix], 0.4), 40.0f);
 }
 
 } // namespace

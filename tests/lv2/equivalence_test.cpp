@@ -221,7 +221,7 @@ Rendering runLv2(const Case& c, const std::vector<float> (&in)[2]) {
     instance.connectAll();
     for (const ParameterDefinition& d : kParameterSet)
         if (lv2::isInputControl(d))
-            instance.control(lv2::parameterPort(d.id)) = c.initial[d.id];
+            instance.control(lv2::kStereoPorts.parameterPort(d.id)) = c.initial[d.id];
     instance.activate();
 
     // A second set of audio buffers for the runs that move them.
@@ -233,7 +233,7 @@ Rendering runLv2(const Case& c, const std::vector<float> (&in)[2]) {
     forEachBlock(c, [&](int start, int n, const std::vector<Event>& events) {
         for (const Event& e : events) {
             if (e.kind == Event::Set) {
-                instance.control(lv2::parameterPort(e.id)) = e.plain;
+                instance.control(lv2::kStereoPorts.parameterPort(e.id)) = e.plain;
             } else if (e.kind == Event::Save) {
                 lilv_state_free(saved);
                 saved = instance.saveState();
@@ -242,10 +242,10 @@ Rendering runLv2(const Case& c, const std::vector<float> (&in)[2]) {
                 instance.restoreState(saved);
             }
         }
-        float* inL = instance.audio(lv2::kInputLeft);
-        float* inR = instance.audio(lv2::kInputRight);
-        float* outL = instance.audio(lv2::kOutputLeft);
-        float* outR = instance.audio(lv2::kOutputRight);
+        float* inL = instance.audio(lv2::kStereoPorts.input(0));
+        float* inR = instance.audio(lv2::kStereoPorts.input(1));
+        float* outL = instance.audio(lv2::kStereoPorts.output(0));
+        float* outR = instance.audio(lv2::kStereoPorts.output(1));
         if (c.buffers == Buffers::MovedEveryRun && runs % 2 == 1) {
             inL = spare[0].data(), inR = spare[1].data(), outL = spare[2].data(), outR = spare[3].data();
         } else if (c.buffers == Buffers::InPlace) {
@@ -253,10 +253,10 @@ Rendering runLv2(const Case& c, const std::vector<float> (&in)[2]) {
             outR = inR;
         }
         if (c.buffers != Buffers::Fixed) {
-            instance.connect(lv2::kInputLeft, inL);
-            instance.connect(lv2::kInputRight, inR);
-            instance.connect(lv2::kOutputLeft, outL);
-            instance.connect(lv2::kOutputRight, outR);
+            instance.connect(lv2::kStereoPorts.input(0), inL);
+            instance.connect(lv2::kStereoPorts.input(1), inR);
+            instance.connect(lv2::kStereoPorts.output(0), outL);
+            instance.connect(lv2::kStereoPorts.output(1), outR);
         }
         std::copy_n(in[0].data() + start, n, inL);
         std::copy_n(in[1].data() + start, n, inR);
@@ -266,10 +266,10 @@ Rendering runLv2(const Case& c, const std::vector<float> (&in)[2]) {
         r.out[1].insert(r.out[1].end(), outR, outR + n);
         Meters m;
         for (uint32_t id = kVuIn; id <= kAbove; ++id)
-            m.value[id - kVuIn] = instance.control(lv2::parameterPort(id));
-        m.reductionDb = instance.control(lv2::parameterPort(kReduction));
+            m.value[id - kVuIn] = instance.control(lv2::kStereoPorts.parameterPort(id));
+        m.reductionDb = instance.control(lv2::kStereoPorts.parameterPort(kReduction));
         r.meters.push_back(m);
-        r.latency.push_back(instance.control(lv2::kLatencyPort));
+        r.latency.push_back(instance.control(lv2::kStereoPorts.latencyPort()));
     });
     lilv_state_free(saved);
     instance.deactivate();

@@ -4,6 +4,7 @@
 // reduction bar against the input level, and how often run asks for redraws.
 #include "lv2testhost.h"
 
+#include "lv2/bundleplugins.h"
 #include "lv2/inlinedisplayext.h"
 #include "lv2/lv2uris.h"
 #include "lv2/portlayout.h"
@@ -106,6 +107,7 @@ struct Picture {
 struct Strip {
     RedrawRequests requests;
     lv2test::World world;
+    const lv2::BundlePlugin& which;
     lv2test::Instance instance;
     const lv2::InlineDisplayInterface* display = nullptr;
     double phase = 0.0;
@@ -118,8 +120,8 @@ struct Strip {
             o.extraFeatures.push_back(requests.feature);
         return o;
     }
-    explicit Strip(bool offerRedraw = true)
-        : instance(world, world.plugin(lv2::kPluginUri), options(requests, offerRedraw)) {
+    explicit Strip(bool offerRedraw = true, const lv2::BundlePlugin& which = lv2::kBundlePlugins[0])
+        : which(which), instance(world, world.plugin(which.uri), options(requests, offerRedraw)) {
         if (!instance.ok())
             return;
         instance.connectAll();
@@ -128,15 +130,15 @@ struct Strip {
         instance.activate();
     }
     bool ok() const { return instance.ok() && display && display->render; }
-    float& control(uint32_t id) { return instance.control(lv2::parameterPort(id)); }
+    float& control(uint32_t id) { return instance.control(which.ports.parameterPort(id)); }
 
     void play(double seconds, double amplitude, uint32_t block = 64) {
         const auto total = static_cast<uint64_t>(seconds * kRate);
         for (uint64_t done = 0; done < total; done += block) {
             for (uint32_t i = 0; i < block; ++i) {
                 const auto v = static_cast<float>(amplitude * std::sin(phase));
-                instance.audio(lv2::kInputLeft)[i] = v;
-                instance.audio(lv2::kInputRight)[i] = v;
+                for (uint32_t c = 0; c < which.ports.channels(); ++c)
+                    instance.audio(which.ports.input(c))[i] = v;
                 phase += 2.0 * std::numbers::pi * 1000.0 / kRate;
             }
             instance.run(block);
@@ -167,18 +169,39 @@ struct Strip {
 
 double dbToAmplitude(double dB) { return std::pow(10.0, dB / 20.0); }
 
-TEST(Lv2InlineDisplay, DescribedAsOptionalAndOffered) {
-    lv2test::World world;
-    const LilvPlugin* plugin = world.plugin(lv2::kPluginUri);
-    ASSERT_NE(plugin, nullptr);
-    EXPECT_TRUE(lilv_plugin_has_extension_data(plugin, world.uri(lv2::kInlineDisplayInterfaceUri)));
-    EXPECT_TRUE(lilv_plugin_has_feature(plugin, world.uri(lv2::kInlineDisplayQueueDrawUri)));
-    LilvNodes* required = lilv_plugin_get_required_features(plugin);
-    EXPECT_FALSE(lilv_nodes_contains(required, world.uri(lv2::kInlineDisplayQueueDrawUri)));
-    lilv_nodes_free(required);
+TEST(Lv2InlineDisplay, DescribedAsOptionalAndOfferedByBothPlugins) {
+    for (const lv2::BundlePlugin& which : lv2::kBundlePlugins) {
+        SCOPED_TRACE(which.name);
+        lv2test::World world;
+        const LilvPlugin* plugin = world.plugin(which.uri);
+        ASSERT_NE(plugin, nullptr);
+        EXPECT_TRUE(lilv_plugin_has_extension_data(plugin, world.uri(lv2::kInlineDisplayInterfaceUri)));
+        EXPECT_TRUE(lilv_plugin_has_feature(plugin, world.uri(lv2::kInlineDisplayQueueDrawUri)));
+        LilvNodes* required = lilv_plugin_get_required_features(plugin);
+        EXPECT_FALSE(lilv_nodes_contains(required, world.uri(lv2::kInlineDisplayQueueDrawUri)));
+        lilv_nodes_free(required);
 
-    Strip strip;
-    ASSERT_TRUE(strip.ok());
+        Strip strip(true, which);
+        ASSERT_TRUE(strip.ok());
+    }
+}
+
+// The mono plug-in's strip shows what the stereo one's shows for the same
+// signal on both channels: the same picture.
+TEST(Lv2InlineDisplay, TheMonoPluginsPictureIsTheStereoOnes) {
+    Strip stereo(true, lv2::kBundlePlugins[0]);
+    Strip mono(true, lv2::kBundlePlugins[1]);
+    ASSERT_TRUE(stereo.ok() && mono.ok());
+    for (Strip* s : {&stereo, &mono}) {
+        s->control(kThreshold) = -30.0f;
+        s->play(0.3, 0.5);
+    }
+    const Picture a = stereo.render(160, 120);
+    const Picture b = mono.render(160, 120);
+    ASSERT_GT(a.count(a.layout.bar, lv2::kBarLit), 0) << "the bar shows a reduction";
+    EXPECT_EQ(b.width, a.width);
+    EXPECT_EQ(b.height, a.height);
+    EXPECT_TRUE(b.pixels == a.pixels);
 }
 
 TEST(Lv2InlineDisplay, ImageFitsTheSpaceOffered) {

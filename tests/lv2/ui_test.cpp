@@ -43,7 +43,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using qz::lv2::parameterPort;
+// The stereo plug-in's ports, which the UI is opened for unless a test says
+// otherwise.
+constexpr uint32_t parameterPort(uint32_t id) { return qz::lv2::kStereoPorts.parameterPort(id); }
 using qz::testing::PixelRect;
 using qz::testing::capturePixels;
 using qz::testing::viewRectIn;
@@ -308,8 +310,8 @@ TEST_F(Lv2UiTest, PortEventsMoveAMeterAndAControlWithoutWritingBack) {
 
     // Ports that are no control's, and values of another format, are ignored.
     const float ignored = 1.0f;
-    suil_instance_port_event(instance, qz::lv2::kInputLeft, sizeof(float), 0, &ignored);
-    suil_instance_port_event(instance, qz::lv2::kLatencyPort, sizeof(float), 0, &ignored);
+    suil_instance_port_event(instance, qz::lv2::kStereoPorts.input(0), sizeof(float), 0, &ignored);
+    suil_instance_port_event(instance, qz::lv2::kStereoPorts.latencyPort(), sizeof(float), 0, &ignored);
     suil_instance_port_event(instance, parameterPort(qz::kThreshold), sizeof(float), 1, &ignored);
     suil_instance_port_event(instance, 999, sizeof(float), 0, &ignored);
     pumpFor(100ms);
@@ -414,6 +416,32 @@ TEST_F(Lv2UiTest, WithoutTouchEditsStillReachTheHost) {
         EXPECT_EQ(events[0].port, parameterPort(id));
         EXPECT_EQ(events[0].value, 1.0f);
     }
+}
+
+// Shown for the mono plug-in, the UI maps that plug-in's ports: a port
+// event moves the control whose port it is there, an edit writes there.
+TEST_F(Lv2UiTest, ForTheMonoPluginItSpeaksThroughTheMonoPluginsPorts) {
+    const qz::lv2::PortLayout& mono = qz::lv2::kMonoPorts;
+    ASSERT_TRUE(open({.pluginUri = qz::lv2::kMonoPluginUri}));
+    const PixelRect slider = viewRect("CSlider", "Threshold");
+    pumpFor(200ms);
+    const auto before = capture(slider);
+    // The stereo plug-in's Threshold port is Output Gain's in the mono one.
+    ASSERT_EQ(mono.parameterOfPort(parameterPort(qz::kThreshold)), qz::kOutputGain);
+    portEvent(parameterPort(qz::kThreshold), -35.0f);
+    pumpFor(150ms);
+    EXPECT_EQ(capture(slider), before) << "the stereo plug-in's port moved Threshold";
+    portEvent(mono.parameterPort(qz::kThreshold), -35.0f);
+    EXPECT_TRUE(pumpUntil([&] { return capture(slider) != before; })) << "the slider did not move";
+    EXPECT_TRUE(events.empty()) << "a port event was written back";
+
+    const PixelRect softKnee = viewRect("COnOffButton", "SoftKnee");
+    click(softKnee.centreX(), softKnee.centreY());
+    const auto knee = eventsOf(mono.parameterPort(qz::kSoftKnee));
+    ASSERT_EQ(knee.size(), 3u);
+    EXPECT_EQ(knee[1].kind, HostEvent::Write);
+    EXPECT_EQ(knee[1].value, 1.0f);
+    EXPECT_EQ(events.size(), knee.size()) << "other ports were written";
 }
 
 TEST_F(Lv2UiTest, TheHostsScaleFactorScalesTheWindow) {
