@@ -199,7 +199,7 @@ TEST_P(Equivalence, LinuxAndWindowsBundlesAgree) {
 
     const auto sa = readBytes(linuxPrefix.string() + ".state");
     const auto sb = readBytes(windowsPrefix.string() + ".state");
-    EXPECT_EQ(sa.size(), 60u);
+    EXPECT_EQ(sa.size(), 76u) << "the 60-byte record and its 16-byte extension";
     EXPECT_EQ(sa, sb) << "state records differ";
 }
 
