@@ -60,11 +60,10 @@ void runLoop(EngineState& s, const Sample* const* in, Sample* const* out, int32_
 // has passed the delay), and the vector loops start their grid afresh here,
 // as for a change of settings.
 void followKey(EngineState& s, bool keyed) {
-    if (keyed == s.keyed)
+    if (keyed == s.delay.keyLive)
         return;
     if (keyed)
         s.delay.startKey();
-    s.keyed = keyed;
     s.delay.keyLive = keyed;
     ++s.settingsGeneration;
 }

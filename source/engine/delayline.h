@@ -24,7 +24,7 @@ struct DelayLine {
     // key is given, and filled with the main line's history when one comes.
     double* keyLeft = nullptr;
     double* keyRight = nullptr;
-    bool keyLive = false; // the key's line is being written
+    bool keyLive = false; // the key's line is being written (the last block had a key)
 
     // History kept beyond the delay, and samples past the room that a vector
     // loop may read (results it throws away).

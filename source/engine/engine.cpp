@@ -91,7 +91,6 @@ bool Engine::activate(int32_t /*maxBlockSize*/, const ParameterValues& values) {
     s->delay.keyLeft = p + 2 * channel;
     s->delay.keyRight = p + 3 * channel;
     s->delay.keyLive = false;
-    s->keyed = false;
     p += 4 * channel;
 
     s->holdWindowSamples = static_cast<int32_t>(EngineTimes::kHoldWindowMs * 0.001 * s->sampleRate + 0.5);

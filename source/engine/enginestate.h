@@ -118,7 +118,6 @@ struct EngineState {
     DelayLine delay;
     VectorGrid grid;
     int32_t channels = 2; // of the main signal: 2, or 1 for mono
-    bool keyed = false;   // the last block had a key
 
     // Meters: measurement state and the values of the last block.
     OnePole meterFastCoef;
