@@ -176,12 +176,15 @@ void PlugProcessor::processAudio(ProcessData& data) {
     // The key, when the host activated its bus and gives it buffers and
     // Sidechain asks for it.
     const AudioBusBuffers* keyBus = nullptr;
+    bool keySilent = false;
     if (core.listensToKey() && data.numInputs > 1) {
+        const BlockRouting key(data.inputs[1], data.inputs[1], is64, 1);
         AudioBus* bus = getAudioInput(1);
-        if (bus && bus->isActive() && BlockRouting(data.inputs[1], data.inputs[1], is64, 1).inputUsable())
+        if (bus && bus->isActive() && key.inputUsable()) {
             keyBus = &data.inputs[1];
+            keySilent = key.inputSilent();
+        }
     }
-    const bool keySilent = keyBus && BlockRouting(*keyBus, *keyBus, is64, 1).inputSilent();
 
     // Silence in (and on the key), and nothing left in the delay line:
     // silence out, at the cost of a clear. While the delay line still holds
